@@ -1,0 +1,52 @@
+# Kelvra: native host (CMake) + web UI (npm). See README.md.
+BUILD   ?= build
+PREFIX  ?= /usr/local
+JOBS    ?= 2
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e bench install clean
+
+all: build
+
+setup:
+	scripts/setup.sh
+
+setup-test:
+	scripts/setup.sh --test
+
+ui:
+	cd ui && npm run build
+
+build: ui
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j$(JOBS)
+
+run:
+	$(MAKE) setup
+	$(MAKE) build
+	./$(BUILD)/kelvra
+
+test:
+	$(MAKE) setup-test
+	$(MAKE) build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON"
+	$(MAKE) test-unit
+	$(MAKE) test-ui
+	$(MAKE) test-e2e
+
+test-unit:
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+test-ui:
+	scripts/test-ui.sh
+
+test-e2e:
+	scripts/test-e2e.sh $(BUILD)/kelvra
+
+bench: build
+	scripts/bench.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD) ui/dist

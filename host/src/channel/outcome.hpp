@@ -1,0 +1,63 @@
+#pragma once
+// What a command answers, and the one-shot handle through which it answers.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+namespace kelvra::channel {
+
+using Json = nlohmann::json;
+
+// A command's answer: its value on success, one error text on failure.
+struct Outcome {
+  bool ok = false;
+  Json value;
+
+  static Outcome success(Json v) { return {true, std::move(v)}; }
+  static Outcome failure(std::string text) { return {false, Json(std::move(text))}; }
+};
+
+// Answers one command exactly once. Copies share the duty; the first call wins and later calls
+// are ignored. If every copy is dropped unanswered, the command is failed so the page's promise
+// never hangs. Safe to call from any thread; the sink decides where the answer is delivered.
+class Reply {
+ public:
+  using Sink = std::function<void(Outcome)>;
+
+  explicit Reply(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+
+  void operator()(Outcome outcome) const { state_->send(std::move(outcome)); }
+  bool answered() const { return state_->answered(); }
+
+ private:
+  struct State {
+    explicit State(Sink s) : sink(std::move(s)) {}
+    ~State() {
+      if (!done && sink) sink(Outcome::failure("command ended without an answer"));
+    }
+    void send(Outcome outcome) {
+      Sink s;
+      {
+        std::lock_guard lock(mutex);
+        if (done) return;
+        done = true;
+        s = std::move(sink);
+      }
+      if (s) s(std::move(outcome));
+    }
+    bool answered() {
+      std::lock_guard lock(mutex);
+      return done;
+    }
+    std::mutex mutex;
+    bool done = false;
+    Sink sink;
+  };
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace kelvra::channel

@@ -1,0 +1,50 @@
+import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import type { ChartPoint } from './weeklyStats';
+
+const AXIS_COLOUR = '#666';
+const GRID_COLOUR = '#ccc';
+const SERIES_COLOUR = '#82ca9d';
+
+const tooltipStyle = {
+  backgroundColor: '#fff',
+  border: `1px solid ${GRID_COLOUR}`,
+  padding: 10,
+  whiteSpace: 'nowrap',
+} as const;
+
+export function WeeklyHoursChart({ data }: { data: ChartPoint[] }) {
+  return (
+    <ResponsiveContainer width="100%" height="100%">
+      {/* 20 % gap between categories: each bar takes 80 % of its day's width. */}
+      <BarChart data={data} margin={{ top: 20, right: 30, left: 20, bottom: 5 }} barCategoryGap="20%">
+        <CartesianGrid strokeDasharray="3 3" stroke={GRID_COLOUR} />
+        <XAxis
+          dataKey="day"
+          height={30}
+          interval="preserveEnd"
+          stroke={AXIS_COLOUR}
+          tick={{ fill: AXIS_COLOUR }}
+        />
+        {/* The hours arrive as one-decimal texts; a numeric axis reads them as numbers. */}
+        <YAxis
+          width={60}
+          type="number"
+          domain={[0, 'auto']}
+          tickCount={5}
+          stroke={AXIS_COLOUR}
+          tick={{ fill: AXIS_COLOUR }}
+        />
+        <Tooltip cursor={{ fill: GRID_COLOUR }} contentStyle={tooltipStyle} />
+        <Legend />
+        <Bar
+          dataKey="hours"
+          stackId="a"
+          fill={SERIES_COLOUR}
+          isAnimationActive
+          animationDuration={400}
+          animationEasing="ease"
+        />
+      </BarChart>
+    </ResponsiveContainer>
+  );
+}

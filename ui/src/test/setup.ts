@@ -20,5 +20,7 @@ if (!('ResizeObserver' in globalThis)) {
 
 afterEach(() => {
   cleanup();
+  // Spies first: a test may have taken local storage away.
+  vi.restoreAllMocks();
   localStorage.clear();
 });

@@ -1,0 +1,36 @@
+#include "app/host_config.hpp"
+
+#include <charconv>
+
+namespace kelvra::app {
+
+std::string SemanticVersion::to_string() const {
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+}
+
+std::optional<SemanticVersion> parse_semantic_version(const std::string& text) {
+  unsigned parts[3] = {};
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (p == end || *p != '.') return std::nullopt;
+      ++p;
+    }
+    if (p == end || (*p == '0' && p + 1 != end && p[1] != '.')) return std::nullopt;
+    const auto [next, ec] = std::from_chars(p, end, parts[i]);
+    if (ec != std::errc() || next == p) return std::nullopt;
+    p = next;
+  }
+  if (p != end) return std::nullopt;
+  return SemanticVersion{parts[0], parts[1], parts[2]};
+}
+
+HostConfig make_host_config() {
+  HostConfig config;
+  // Kept as text where it is declared for the product, parsed like any other version.
+  config.version = parse_semantic_version("0.0.1").value();
+  return config;
+}
+
+}  // namespace kelvra::app

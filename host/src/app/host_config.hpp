@@ -1,0 +1,82 @@
+#pragma once
+// The host's fixed configuration: every value is decided at build time.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kelvra::app {
+
+// Reverse-domain identifier; names both per-user folders.
+inline constexpr const char* app_identifier = "app.kelvra.Kelvra";
+
+struct SemanticVersion {
+  unsigned major = 0;
+  unsigned minor = 0;
+  unsigned patch = 0;
+  std::string to_string() const;
+};
+
+// Parses "MAJOR.MINOR.PATCH" (plain numbers, no leading zeros); nullopt otherwise.
+std::optional<SemanticVersion> parse_semantic_version(const std::string& text);
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// An 8-bit RGBA image, rows top to bottom.
+struct WindowIcon {
+  std::span<const std::uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+};
+
+struct WindowSettings {
+  std::string label = "main";
+  std::string url = "/";
+  std::string title = "Kelvra";
+  Size inner_size{800, 600};  // logical pixels
+  std::optional<Size> min_size;
+  std::optional<Size> max_size;
+  bool centered = false;
+  bool resizable = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool visible = true;
+  bool focused = true;
+  bool decorations = true;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool file_drop_enabled = true;
+  // No explicit theme and no user agent: the system's and the web view's own apply.
+};
+
+struct HostConfig {
+  std::string product_name = "Kelvra";
+  SemanticVersion version{0, 0, 1};
+  std::string description = "best todo App";
+  std::string identifier = app_identifier;
+  std::vector<WindowSettings> windows{WindowSettings{}};
+  std::string frontend_dist = "../dist";
+  std::optional<std::string> content_security_policy;
+  bool freeze_prototype = false;
+  bool inject_global_api = false;
+  std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                 "icons/icon.ico"};
+  // The only URLs the host hands to the system's default handler.
+  std::string open_url_scope = "^https?://";
+  std::optional<WindowIcon> window_icon;  // none until the packaged icon is embedded
+  // Private scheme and its one host; the page's origin is scheme + "://" + host.
+  std::string scheme = "kelvra";
+  std::string scheme_host = "localhost";
+
+  std::string origin() const { return scheme + "://" + scheme_host; }
+};
+
+HostConfig make_host_config();
+
+}  // namespace kelvra::app

@@ -1,0 +1,48 @@
+#include "channel/command_message.hpp"
+
+#include <limits>
+
+namespace kelvra::channel {
+namespace {
+
+// nlohmann keeps non-negative integers as unsigned and negative ones as signed; floats such as
+// 1.0 are not ids.
+bool read_id(const Json& object, const char* key, std::uint32_t& out, std::string& error) {
+  const auto it = object.find(key);
+  if (it == object.end()) {
+    error = std::string("missing field `") + key + "`";
+    return false;
+  }
+  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+    error = std::string("invalid field `") + key + "`: expected an unsigned 32-bit integer";
+    return false;
+  }
+  out = static_cast<std::uint32_t>(it->get<std::uint64_t>());
+  return true;
+}
+
+}  // namespace
+
+ParsedMessage parse_command_message(std::string_view text) {
+  Json parsed;
+  try {
+    parsed = Json::parse(text);
+  } catch (const Json::exception& e) {
+    return std::string(e.what());
+  }
+  if (!parsed.is_object()) return std::string("command message is not a JSON object");
+
+  CommandMessage message;
+  const auto cmd = parsed.find("cmd");
+  if (cmd == parsed.end()) return std::string("missing field `cmd`");
+  if (!cmd->is_string()) return std::string("invalid field `cmd`: expected a string");
+  message.cmd = cmd->get<std::string>();
+
+  std::string error;
+  if (!read_id(parsed, "callback", message.callback, error)) return error;
+  if (!read_id(parsed, "error", message.error, error)) return error;
+  message.fields = std::move(parsed);
+  return message;
+}
+
+}  // namespace kelvra::channel

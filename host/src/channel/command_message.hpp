@@ -1,0 +1,27 @@
+#pragma once
+// The JSON message the page posts for one command.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "channel/outcome.hpp"
+
+namespace kelvra::channel {
+
+struct CommandMessage {
+  std::string cmd;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  // The whole object as posted; arguments are its other fields.
+  Json fields;
+};
+
+// Either the message or the text to report on the page's console. No answer can be sent for a
+// malformed message: without valid ids there is nobody to answer.
+using ParsedMessage = std::variant<CommandMessage, std::string>;
+
+ParsedMessage parse_command_message(std::string_view text);
+
+}  // namespace kelvra::channel

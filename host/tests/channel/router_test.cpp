@@ -1,0 +1,183 @@
+#include "channel/router.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvra::channel {
+namespace {
+
+struct Answer {
+  std::uint32_t id;
+  Json value;
+};
+
+struct Recorder {
+  std::vector<Answer> answers;
+  std::vector<std::string> console_errors;
+
+  Sinks sinks() {
+    return {[this](std::uint32_t id, Json value) { answers.push_back({id, std::move(value)}); },
+            [this](std::string text) { console_errors.push_back(std::move(text)); }};
+  }
+};
+
+// Answers with the command word and the `db` argument it was given, so a test sees both.
+class EchoPlugin : public Plugin {
+ public:
+  void handle(const std::string& command, const Json& message, Reply reply) override {
+    reply(Outcome::success({{"word", command}, {"db", message.value("db", "")}}));
+  }
+  void shutdown() override { ++shutdowns; }
+  int shutdowns = 0;
+};
+
+Router make_router(std::shared_ptr<Plugin> sql = std::make_shared<EchoPlugin>()) {
+  Router router;
+  router.add_plugin("sql", std::move(sql));
+  router.set_command_handler([](const std::string& cmd, const Json& message) {
+    if (cmd == "greet") return Outcome::success("hi " + message.value("name", ""));
+    return Outcome::failure("command " + cmd + " not found");
+  });
+  return router;
+}
+
+struct RouteCase {
+  const char* label;
+  const char* text;
+  std::optional<std::uint32_t> id;  // empty: a console error and no answer
+  Json value;
+};
+
+class RouteTable : public testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteTable, AnswersOnceOrReportsOnTheConsole) {
+  const RouteCase& c = GetParam();
+  Router router = make_router();
+  Recorder rec;
+  router.route(c.text, rec.sinks());
+  if (!c.id) {
+    EXPECT_TRUE(rec.answers.empty());
+    ASSERT_EQ(rec.console_errors.size(), 1u);
+    EXPECT_FALSE(rec.console_errors[0].empty());
+    return;
+  }
+  EXPECT_TRUE(rec.console_errors.empty());
+  ASSERT_EQ(rec.answers.size(), 1u);
+  EXPECT_EQ(rec.answers[0].id, *c.id);
+  EXPECT_EQ(rec.answers[0].value, c.value);
+}
+
+Json echo(const char* word, const char* db = "") { return {{"word", word}, {"db", db}}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, RouteTable,
+    testing::Values(
+        RouteCase{"not_json", "{cmd:", {}, nullptr}, RouteCase{"array", "[1,2]", {}, nullptr},
+        RouteCase{"string", "\"greet\"", {}, nullptr},
+        RouteCase{"no_cmd", R"({"callback":1,"error":2})", {}, nullptr},
+        RouteCase{"cmd_not_text", R"({"cmd":7,"callback":1,"error":2})", {}, nullptr},
+        RouteCase{"no_error_id", R"({"cmd":"greet","callback":1})", {}, nullptr},
+        RouteCase{"negative_id", R"({"cmd":"greet","callback":-1,"error":2})", {}, nullptr},
+        RouteCase{"id_over_32_bits", R"({"cmd":"greet","callback":4294967296,"error":2})", {}, nullptr},
+        RouteCase{"fractional_id", R"({"cmd":"greet","callback":1.5,"error":2})", {}, nullptr},
+        RouteCase{"id_as_text", R"({"cmd":"greet","callback":"1","error":2})", {}, nullptr},
+        RouteCase{"greet", R"({"cmd":"greet","callback":1,"error":2,"name":"Ada"})", 1u, "hi Ada"},
+        RouteCase{"largest_id", R"({"cmd":"greet","callback":4294967295,"error":0})", 4294967295u, "hi "},
+        RouteCase{"unknown_command", R"({"cmd":"nope","callback":1,"error":2})", 2u, "command nope not found"},
+        RouteCase{"plugin_command", R"({"cmd":"plugin:sql|load","callback":1,"error":2,"db":"sqlite:test.db"})", 1u,
+                  echo("load", "sqlite:test.db")},
+        RouteCase{"prefix_removed_everywhere", R"({"cmd":"plugin:plugin:sql|plugin:select","callback":1,"error":2})", 1u,
+                  echo("select")},
+        RouteCase{"no_command_word", R"({"cmd":"plugin:sql","callback":1,"error":2})", 1u, echo("")},
+        RouteCase{"only_second_piece", R"({"cmd":"plugin:sql|load|drop","callback":1,"error":2})", 1u, echo("load")},
+        RouteCase{"unknown_plugin", R"({"cmd":"plugin:fs|read","callback":1,"error":2})", 2u, "plugin fs not found"},
+        RouteCase{"empty_plugin_name", R"({"cmd":"plugin:|load","callback":1,"error":2})", 2u, "plugin  not found"},
+        RouteCase{"prefix_not_at_start", R"({"cmd":"xplugin:sql|load","callback":1,"error":2})", 2u,
+                  "command xplugin:sql|load not found"},
+        RouteCase{"reserved_module_field",
+                  R"({"cmd":"plugin:sql|load","callback":1,"error":2,"__kelvraModule":"Fs"})", 2u,
+                  "command plugin:sql|load not found"}),
+    [](const testing::TestParamInfo<RouteCase>& info) { return info.param.label; });
+
+// Plug-ins that misbehave must still produce exactly one answer.
+class FaultyPlugin : public Plugin {
+ public:
+  enum class Mode { throws, answers_twice_then_throws, drops_reply, answers_from_thread };
+  explicit FaultyPlugin(Mode m) : mode(m) {}
+  void handle(const std::string&, const Json&, Reply reply) override {
+    switch (mode) {
+      case Mode::throws:
+        throw std::runtime_error("boom");
+      case Mode::answers_twice_then_throws:
+        reply(Outcome::success(1));
+        reply(Outcome::success(2));
+        throw std::runtime_error("late boom");
+      case Mode::drops_reply:
+        return;
+      case Mode::answers_from_thread:
+        worker = std::thread([reply] { reply(Outcome::failure("from worker")); });
+        return;
+    }
+  }
+  Mode mode;
+  std::thread worker;
+};
+
+TEST(Router, MisbehavingPluginsStillAnswerExactlyOnce) {
+  struct Case {
+    FaultyPlugin::Mode mode;
+    std::uint32_t id;
+    Json value;
+  };
+  const Case cases[] = {
+      {FaultyPlugin::Mode::throws, 2, "boom"},
+      {FaultyPlugin::Mode::answers_twice_then_throws, 1, 1},
+      {FaultyPlugin::Mode::drops_reply, 2, "command ended without an answer"},
+      {FaultyPlugin::Mode::answers_from_thread, 2, "from worker"},
+  };
+  for (const auto& c : cases) {
+    auto plugin = std::make_shared<FaultyPlugin>(c.mode);
+    Router router = make_router(plugin);
+    Recorder rec;
+    router.route(R"({"cmd":"plugin:sql|execute","callback":1,"error":2})", rec.sinks());
+    if (plugin->worker.joinable()) plugin->worker.join();
+    ASSERT_EQ(rec.answers.size(), 1u) << static_cast<int>(c.mode);
+    EXPECT_EQ(rec.answers[0].id, c.id);
+    EXPECT_EQ(rec.answers[0].value, c.value);
+  }
+}
+
+TEST(Router, PluginReceivesEveryFieldOfTheMessage) {
+  struct Capture : Plugin {
+    void handle(const std::string&, const Json& message, Reply reply) override {
+      seen = message;
+      reply(Outcome::success(true));
+    }
+    Json seen;
+  };
+  auto plugin = std::make_shared<Capture>();
+  Router router = make_router(plugin);
+  Recorder rec;
+  router.route(R"({"cmd":"plugin:sql|execute","callback":1,"error":2,"db":"sqlite:a.db","query":"SELECT ?","values":[1,null]})",
+               rec.sinks());
+  EXPECT_EQ(plugin->seen["query"], "SELECT ?");
+  EXPECT_EQ(plugin->seen["values"], Json::parse("[1,null]"));
+  EXPECT_EQ(plugin->seen["db"], "sqlite:a.db");
+}
+
+TEST(Router, ShutdownReachesEachPluginOnce) {
+  auto plugin = std::make_shared<EchoPlugin>();
+  Router router = make_router(plugin);
+  router.shutdown();
+  router.shutdown();
+  EXPECT_EQ(plugin->shutdowns, 1);
+}
+
+}  // namespace
+}  // namespace kelvra::channel

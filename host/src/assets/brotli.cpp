@@ -1,0 +1,88 @@
+#include "assets/brotli.hpp"
+
+#include <brotli/decode.h>
+#include <brotli/encode.h>
+
+#include <memory>
+#include <string>
+
+namespace kelvra::assets {
+
+namespace {
+
+struct EncoderDeleter {
+  void operator()(BrotliEncoderState* state) const { BrotliEncoderDestroyInstance(state); }
+};
+struct DecoderDeleter {
+  void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
+};
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> brotli_compress(std::span<const std::uint8_t> input) {
+  using R = Result<std::vector<std::uint8_t>>;
+  std::unique_ptr<BrotliEncoderState, EncoderDeleter> encoder(
+      BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
+  if (!encoder) return R::failure("brotli: cannot create an encoder");
+  BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, kBrotliQuality);
+  BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, kBrotliWindowBits);
+  if (input.size() <= UINT32_MAX) {
+    BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_SIZE_HINT,
+                              static_cast<std::uint32_t>(input.size()));
+  }
+
+  std::vector<std::uint8_t> output(BrotliEncoderMaxCompressedSize(input.size()));
+  if (output.empty()) output.resize(input.size() / 2 + 1024);
+  std::size_t available_in = input.size();
+  const std::uint8_t* next_in = input.data();
+  std::size_t written = 0;
+  while (true) {
+    if (written == output.size()) output.resize(output.size() * 2);
+    std::size_t available_out = output.size() - written;
+    std::uint8_t* next_out = output.data() + written;
+    if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &available_in, &next_in,
+                                     &available_out, &next_out, nullptr)) {
+      return R::failure("brotli: compression failed");
+    }
+    written = static_cast<std::size_t>(next_out - output.data());
+    if (BrotliEncoderIsFinished(encoder.get())) break;
+  }
+  output.resize(written);
+  return R::success(std::move(output));
+}
+
+Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed) {
+  using R = Result<std::vector<std::uint8_t>>;
+  std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  if (!decoder) return R::failure("brotli: cannot create a decoder");
+
+  std::vector<std::uint8_t> output(compressed.size() > 0 ? compressed.size() : 1);
+  std::size_t available_in = compressed.size();
+  const std::uint8_t* next_in = compressed.data();
+  std::size_t written = 0;
+  while (true) {
+    std::size_t available_out = output.size() - written;
+    std::uint8_t* next_out = output.data() + written;
+    const BrotliDecoderResult result = BrotliDecoderDecompressStream(
+        decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    written = static_cast<std::size_t>(next_out - output.data());
+    switch (result) {
+      case BROTLI_DECODER_RESULT_SUCCESS:
+        if (available_in != 0) return R::failure("brotli: data after the end of the stream");
+        output.resize(written);
+        return R::success(std::move(output));
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+        output.resize(output.size() * 2);
+        break;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
+        return R::failure("brotli: truncated stream");
+      case BROTLI_DECODER_RESULT_ERROR:
+      default:
+        return R::failure(std::string("brotli: ") +
+                          BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get())));
+    }
+  }
+}
+
+}  // namespace kelvra::assets

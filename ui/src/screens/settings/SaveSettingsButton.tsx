@@ -63,7 +63,7 @@ export function SaveSettingsButton({ newSettings }: { newSettings: Settings }) {
   };
 
   return (
-    <button type="button" className="btn-primary w-1/2" disabled={busy} onClick={save}>
+    <button type="button" className="btn-primary" disabled={busy} onClick={save}>
       {busy ? (
         <>
           <SpinnerIcon />

@@ -1,4 +1,4 @@
-import { render, waitFor } from '@testing-library/react';
+import { fireEvent, render, waitFor } from '@testing-library/react';
 import { WeeklyHoursChart } from './WeeklyHoursChart';
 import { WEEKDAYS, type ChartPoint } from './weeklyStats';
 
@@ -34,5 +34,22 @@ describe('WeeklyHoursChart', () => {
     // Compared as text, "1.3" would outrank "12.5"; a numeric axis must reach 12.5.
     expect(ticks[4]).toBeGreaterThanOrEqual(12.5);
     expect(ticks).toEqual([...ticks].sort((a, b) => a - b));
+  });
+
+  it("shows the day and its hour text in the tooltip of the column under the pointer", async () => {
+    const { container } = render(<WeeklyHoursChart data={week({ wednesday: '1.3' })} />);
+    await waitFor(() => expect(tickTexts('x')).toHaveLength(7));
+    // jsdom places the chart at the page origin, so the tick's x is also the pointer's.
+    const wednesdayTick = document.querySelectorAll('.recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value')[3];
+    fireEvent.mouseMove(container.querySelector('.recharts-wrapper')!, {
+      clientX: Number(wednesdayTick.getAttribute('x')),
+      clientY: 150,
+    });
+
+    await waitFor(() => expect(document.querySelector('.recharts-tooltip-label')?.textContent).toBe('wednesday'));
+    const entry = document.querySelector<HTMLElement>('.recharts-tooltip-item')!;
+    expect(entry.textContent).toBe('hours : 1.3');
+    expect(entry.style.color).toBe('rgb(130, 202, 157)');
+    expect(document.querySelector('.recharts-tooltip-cursor')?.getAttribute('fill')).toBe('#ccc');
   });
 });

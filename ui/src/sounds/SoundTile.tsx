@@ -1,0 +1,100 @@
+import { useEffect, useRef, useState } from 'react';
+import * as Slider from '@radix-ui/react-slider';
+import { createLoopPlayer, type LoopPlayer } from './loopPlayer';
+
+const NAMES: Record<string, string> = { brownnoise: 'Brown noise' };
+
+/** "/brownnoise.aac" -> "Brown noise", "/rain.aac" -> "Rain". */
+export function soundName(src: string): string {
+  const stem = src.replace(/^.*\//, '').replace(/\.[^.]*$/, '');
+  return NAMES[stem] ?? stem.charAt(0).toUpperCase() + stem.slice(1);
+}
+
+function PlayGlyph() {
+  return (
+    <svg viewBox="0 0 24 24" aria-hidden="true" focusable="false" data-glyph="play" className="size-10 drop-shadow-md">
+      <path d="M8 5.5v13a1 1 0 0 0 1.5.86l10.2-6.5a1 1 0 0 0 0-1.72L9.5 4.64A1 1 0 0 0 8 5.5z" fill="currentColor" />
+    </svg>
+  );
+}
+
+function PauseGlyph() {
+  return (
+    <svg viewBox="0 0 24 24" aria-hidden="true" focusable="false" data-glyph="pause" className="size-10 drop-shadow-md">
+      <rect x="6" y="5" width="4.5" height="14" rx="1.2" fill="currentColor" />
+      <rect x="13.5" y="5" width="4.5" height="14" rx="1.2" fill="currentColor" />
+    </svg>
+  );
+}
+
+export function SoundTile({ src, img }: { src: string; img: string }) {
+  const [playing, setPlaying] = useState(false);
+  const [volume, setVolume] = useState(100);
+  const player = useRef<LoopPlayer | null>(null);
+
+  // The player lives as long as the tile: the sound stops only when the page or
+  // the layout holding the tile goes away.
+  useEffect(() => {
+    const p = createLoopPlayer(src);
+    player.current = p;
+    return () => {
+      p.dispose();
+      if (player.current === p) player.current = null;
+    };
+  }, [src]);
+
+  function toggle() {
+    if (playing) {
+      player.current?.pause();
+      setPlaying(false);
+    } else {
+      player.current?.play();
+      setPlaying(true);
+    }
+  }
+
+  function changeVolume([v]: number[]) {
+    setVolume(v);
+    player.current?.setVolume(v / 100);
+  }
+
+  const look = playing
+    ? 'drop-shadow-md drop-shadow-main200/50 hover:brightness-110'
+    : 'grayscale hover:grayscale-50';
+
+  return (
+    <div className="group relative aspect-square w-20">
+      <button
+        type="button"
+        aria-label={soundName(src)}
+        aria-pressed={playing}
+        data-state={playing ? 'playing' : 'paused'}
+        onClick={toggle}
+        className={`absolute inset-0 cursor-pointer select-none overflow-hidden rounded-full border border-main100/40 bg-black/20 transition-all duration-200 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-main100 active:grayscale-0 ${look}`}
+      >
+        <img src={img} alt="" draggable={false} className="pointer-events-none size-full object-cover" />
+        <span className="absolute inset-0 flex items-center justify-center text-white opacity-0 transition-opacity duration-200 group-hover:opacity-100">
+          {playing ? <PauseGlyph /> : <PlayGlyph />}
+        </span>
+      </button>
+      {playing && (
+        <Slider.Root
+          value={[volume]}
+          onValueChange={changeVolume}
+          min={0}
+          max={100}
+          step={1}
+          className="absolute bottom-2 left-1/2 z-10 flex h-5 w-16 -translate-x-1/2 touch-none select-none items-center"
+        >
+          <Slider.Track className="relative h-2 grow overflow-hidden rounded-full bg-black/50">
+            <Slider.Range className="absolute h-full rounded-full bg-white" />
+          </Slider.Track>
+          <Slider.Thumb
+            aria-label="Volume"
+            className="block size-5 cursor-pointer rounded-full bg-white shadow-[0_2px_10px] shadow-black/80 transition-colors hover:bg-main100 focus:outline-none focus-visible:shadow-[0_0_0_5px] focus-visible:shadow-black/60"
+          />
+        </Slider.Root>
+      )}
+    </div>
+  );
+}

@@ -10,7 +10,7 @@ const triggerLook = [
 
 export function DeleteAllDataButton() {
   return (
-    <ModalDialog trigger="Delete All Data" triggerClassName={triggerLook}>
+    <ModalDialog trigger="Delete All Data" triggerLabel="Delete All Data" triggerClassName={triggerLook}>
       {(close) => <DeleteAllDataPrompt close={close} />}
     </ModalDialog>
   );

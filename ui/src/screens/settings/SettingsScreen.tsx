@@ -7,7 +7,7 @@ import { SaveSettingsButton } from './SaveSettingsButton';
 function SettingRow({ label, children }: { label: string; children: ReactNode }) {
   return (
     <div className="flex items-center justify-between gap-5 p-2">
-      <span className="w-48 text-left text-sm font-normal text-font/80">{label}</span>
+      <span className="w-48 text-sm font-normal text-font/80">{label}</span>
       {children}
     </div>
   );

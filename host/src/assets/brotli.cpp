@@ -57,23 +57,26 @@ Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!decoder) return R::failure("brotli: cannot create a decoder");
 
-  std::vector<std::uint8_t> output(compressed.size() > 0 ? compressed.size() : 1);
+  // The decoder works in its own ring buffer either way; taking its output from there and
+  // appending it spares zero-filling a buffer that is overwritten at once.
+  std::vector<std::uint8_t> output;
+  output.reserve(compressed.size());
   std::size_t available_in = compressed.size();
   const std::uint8_t* next_in = compressed.data();
-  std::size_t written = 0;
   while (true) {
-    std::size_t available_out = output.size() - written;
-    std::uint8_t* next_out = output.data() + written;
+    std::size_t available_out = 0;
     const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-        decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-    written = static_cast<std::size_t>(next_out - output.data());
+        decoder.get(), &available_in, &next_in, &available_out, nullptr, nullptr);
+    while (BrotliDecoderHasMoreOutput(decoder.get())) {
+      std::size_t size = 0;
+      const std::uint8_t* chunk = BrotliDecoderTakeOutput(decoder.get(), &size);
+      output.insert(output.end(), chunk, chunk + size);
+    }
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:
         if (available_in != 0) return R::failure("brotli: data after the end of the stream");
-        output.resize(written);
         return R::success(std::move(output));
       case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        output.resize(output.size() * 2);
         break;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
         return R::failure("brotli: truncated stream");

@@ -84,7 +84,8 @@ describe.each(zones)('weekly statistics in %s', (zone) => {
     process.env.TZ = zone;
   });
   afterAll(() => {
-    process.env.TZ = savedZone;
+    if (savedZone === undefined) delete process.env.TZ;
+    else process.env.TZ = savedZone;
   });
 
   it('runs in the intended zone', () => {

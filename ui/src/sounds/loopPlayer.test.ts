@@ -97,7 +97,9 @@ function decodedLoopFile(loopSamples: number, rate = RATE, priming = 1024) {
 const PERIOD_SAMPLES = 5120 * 94; // 10.0267 s
 const PERIOD = PERIOD_SAMPLES / RATE;
 
-function setup(fetchBytes = vi.fn(async () => new ArrayBuffer(8))) {
+type FetchBytes = (src: string) => Promise<ArrayBuffer>;
+
+function setup(fetchBytes: FetchBytes = vi.fn<FetchBytes>(async () => new ArrayBuffer(8))) {
   const ctx = new FakeContext(() => decodedLoopFile(PERIOD_SAMPLES));
   const player = createLoopPlayer('/rain.aac', { context: () => ctx, fetchBytes });
   return { ctx, player, fetchBytes };
@@ -211,7 +213,7 @@ describe('createLoopPlayer', () => {
 
   it('does not start when paused again before the sound has loaded', async () => {
     let release!: (b: ArrayBuffer) => void;
-    const { ctx, player } = setup(vi.fn(() => new Promise<ArrayBuffer>((r) => (release = r))));
+    const { ctx, player } = setup(() => new Promise<ArrayBuffer>((r) => (release = r)));
     player.play();
     player.pause();
     release(new ArrayBuffer(8));
@@ -236,7 +238,7 @@ describe('createLoopPlayer', () => {
   it('stays silent without throwing when the sound cannot load, and tries again on the next play', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const fetchBytes = vi
-      .fn<(src: string) => Promise<ArrayBuffer>>()
+      .fn<FetchBytes>()
       .mockRejectedValueOnce(new Error('404'))
       .mockResolvedValue(new ArrayBuffer(8));
     const { ctx, player } = setup(fetchBytes);

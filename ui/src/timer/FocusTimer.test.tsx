@@ -1,0 +1,293 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
+import type { Task } from '../data/task';
+import { currentTaskStore } from '../state/currentTaskStore';
+import { DEFAULT_SETTINGS, type Settings } from '../state/settings';
+import type { CommandMessage } from '../host/invoke';
+import { installFakeSqlHost } from '../test/fakeHost';
+import { playCue } from './cues';
+import { FocusTimer } from './FocusTimer';
+
+vi.mock('./cues', () => ({ playCue: vi.fn(async () => {}), preloadCues: vi.fn() }));
+
+function makeTask(overrides: Partial<Task> = {}): Task {
+  return {
+    id: 'task-a',
+    name: 'Write',
+    description: '',
+    dueDate: new Date('2024-01-15T09:00:00.000Z'),
+    repeatDaily: false,
+    duration: 25,
+    completedSubTasks: 0,
+    totalSubTasks: 4,
+    completed: false,
+    ...overrides,
+  };
+}
+
+function Harness({ settings }: { settings: Settings }) {
+  const currentTask = currentTaskStore((s) => s.currentTask);
+  const [update, setUpdate] = useState(true);
+  return (
+    <>
+      <FocusTimer settings={settings} currentTask={currentTask} update={update} setUpdate={setUpdate} />
+      <output aria-label="update">{String(update)}</output>
+    </>
+  );
+}
+
+// Milliseconds by which the page's clock runs ahead of its timers (a stalled process).
+let stall = 0;
+let received: CommandMessage[];
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+  stall = 0;
+  vi.spyOn(performance, 'now').mockImplementation(() => Date.now() + stall);
+  received = installFakeSqlHost();
+  currentTaskStore.getState().setCurrentTask(null);
+  vi.mocked(playCue).mockClear();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function setup(settings: Settings = DEFAULT_SETTINGS, task: Task | null = makeTask()) {
+  act(() => currentTaskStore.getState().setCurrentTask(task));
+  return render(<Harness settings={settings} />);
+}
+
+function advance(ms: number) {
+  act(() => {
+    vi.advanceTimersByTime(ms);
+  });
+}
+
+function display(): string {
+  return document.querySelector('.CircularProgressbar-text')!.textContent!;
+}
+
+function press(name: string) {
+  fireEvent.click(screen.getByRole('button', { name }));
+}
+
+function face(): string {
+  return screen
+    .getAllByRole('button')
+    .map((b) => b.getAttribute('aria-label') ?? b.textContent)
+    .join(' + ');
+}
+
+// Values of every UPDATE sent so far, as the database receives them.
+async function updates(): Promise<unknown[][]> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
+  return received.filter((m) => String(m.query).startsWith('UPDATE')).map((m) => m.values as unknown[]);
+}
+
+const COMPLETED_SUBTASKS = 5;
+const COMPLETED = 7;
+
+describe('FocusTimer', () => {
+  it('runs the cycle of ten pomodoros for a ten-round task: short ×4, long, short ×4, then done', async () => {
+    const settings: Settings = { ...DEFAULT_SETTINGS, pomodoroLength: 1, shortBreakLength: 1, longBreakLength: 2 };
+    setup(settings, makeTask({ totalSubTasks: 10 }));
+
+    const afterEachPomodoro: string[] = [];
+    for (let round = 1; round <= 10; round++) {
+      press('start pomodoro');
+      advance(61_000);
+      afterEachPomodoro.push(face());
+      if (face() === 'start long break') {
+        press('start long break');
+        advance(121_000);
+      } else if (face() === 'start short break') {
+        press('start short break');
+        advance(61_000);
+      }
+    }
+
+    expect(afterEachPomodoro).toEqual([
+      ...Array(4).fill('start short break'),
+      'start long break',
+      ...Array(4).fill('start short break'),
+      'shose a task',
+    ]);
+    const written = await updates();
+    expect(written.map((v) => [v[COMPLETED_SUBTASKS], v[COMPLETED]])).toEqual([
+      ...Array.from({ length: 9 }, (_, i) => [i + 1, 0]),
+      [10, 1],
+      [10, 1],
+    ]);
+    expect(vi.mocked(playCue).mock.calls.map((c) => c[0])).toEqual([
+      ...Array(9).fill(['/check.aac', '/timetostart.aac']).flat(),
+      '/check.aac',
+    ]);
+  });
+
+  it('completes a one-round task: written twice as done, current task cleared, back to a pomodoro', async () => {
+    setup(DEFAULT_SETTINGS, makeTask({ totalSubTasks: 1 }));
+    press('start pomodoro');
+    expect(face()).toBe('Pause + Reset');
+
+    advance(1_500_000);
+    expect(display()).toBe('0:00');
+    const path = document.querySelector<SVGPathElement>('.CircularProgressbar-path')!;
+    // Full main100 only at 0:00; jsdom reports colours in rgb() form.
+    expect(path.style.stroke).toBe('rgb(117, 201, 135)');
+
+    advance(1000);
+    const written = await updates();
+    expect(written).toEqual([
+      ['Write', '', '2024-01-15T09:00:00.000Z', 0, 25, 1, 1, 1, 'task-a'],
+      ['Write', '', '2024-01-15T09:00:00.000Z', 0, 25, 1, 1, 1, 'task-a'],
+    ]);
+    expect(currentTaskStore.getState().currentTask).toBeNull();
+    expect(localStorage.getItem('currentTask')).toBe('{"state":{"currentTask":null},"version":0}');
+    expect(display()).toBe('25:00');
+    expect(path.style.stroke).toMatch(/^rgba\(117, 201, 135, 0\.5\d*\)$/);
+    expect(face()).toBe('shose a task');
+    expect(screen.getByRole('button', { name: 'shose a task' })).toBeEnabled();
+    expect(vi.mocked(playCue).mock.calls).toEqual([['/check.aac']]);
+    expect(screen.getByRole('status', { name: 'update' })).toHaveTextContent('false');
+
+    act(() => currentTaskStore.getState().setCurrentTask(makeTask({ id: 'task-b' })));
+    expect(face()).toBe('start pomodoro');
+  });
+
+  it('pauses on whole seconds and resumes with the next change one second after Start', () => {
+    setup();
+    press('start pomodoro');
+    advance(999);
+    expect(display()).toBe('25:00');
+    advance(1);
+    expect(display()).toBe('24:59');
+
+    advance(745_400);
+    press('Pause');
+    expect(display()).toBe('12:34');
+    expect(face()).toBe('start pomodoro');
+    advance(60_000);
+    expect(display()).toBe('12:34');
+
+    press('start pomodoro');
+    advance(999);
+    expect(display()).toBe('12:34');
+    advance(1);
+    expect(display()).toBe('12:33');
+  });
+
+  it('resets a running short break to its full length and keeps the count', () => {
+    const settings: Settings = { ...DEFAULT_SETTINGS, pomodoroLength: 1, numPomodorosBeforeLongBreak: 1 };
+    setup(settings);
+    press('start pomodoro');
+    advance(61_000);
+    press('start short break');
+    advance(20_000);
+    expect(display()).toBe('4:40');
+
+    press('Reset');
+    expect(display()).toBe('5:00');
+    expect(face()).toBe('start short break');
+
+    // The count survived: with one pomodoro before a long break, the next one earns it.
+    press('start short break');
+    advance(301_000);
+    press('start pomodoro');
+    advance(61_000);
+    expect(face()).toBe('start long break');
+  });
+
+  it('credits the task bound at Start even if another was chosen meanwhile', async () => {
+    setup(DEFAULT_SETTINGS, makeTask({ completedSubTasks: 2 }));
+    press('start pomodoro');
+    advance(600_000);
+    act(() => currentTaskStore.getState().setCurrentTask(makeTask({ id: 'task-b', name: 'Other' })));
+    expect(face()).toBe('Pause + Reset');
+
+    advance(901_000);
+    expect(currentTaskStore.getState().currentTask).toMatchObject({ id: 'task-a', completedSubTasks: 3 });
+    expect((await updates()).map((v) => [v[8], v[COMPLETED_SUBTASKS]])).toEqual([['task-a', 3]]);
+    expect(face()).toBe('start short break');
+  });
+
+  it('credits nobody when the current task was cleared while the pomodoro ran', async () => {
+    setup(DEFAULT_SETTINGS, makeTask({ completedSubTasks: 2 }));
+    press('start pomodoro');
+    advance(600_000);
+    // What the today list does when the current task is deleted.
+    act(() => currentTaskStore.getState().setCurrentTask(null));
+    expect(screen.getByRole('button', { name: 'shose a task' })).toBeDisabled();
+
+    advance(901_000);
+    expect(await updates()).toEqual([]);
+    expect(currentTaskStore.getState().currentTask).toBeNull();
+    expect(vi.mocked(playCue).mock.calls).toEqual([['/check.aac']]);
+    // The pomodoro still counts as ended: the break it earned waits for the next task.
+    act(() => currentTaskStore.getState().setCurrentTask(makeTask({ id: 'task-b' })));
+    expect(face()).toBe('start short break');
+  });
+
+  it('ends on time when hidden-window timers fire only every two seconds', () => {
+    const settings: Settings = { ...DEFAULT_SETTINGS, pomodoroLength: 1 };
+    setup(settings);
+    const setTimeoutNow = window.setTimeout;
+    vi.spyOn(window, 'setTimeout').mockImplementation(((fn: () => void, ms?: number) =>
+      setTimeoutNow(fn, (ms ?? 0) + 1000)) as typeof window.setTimeout);
+
+    press('start pomodoro');
+    advance(30_000);
+    expect(display()).toBe('0:30');
+    advance(30_000);
+    expect(display()).toBe('0:00');
+    advance(1999);
+    expect(face()).toBe('Pause + Reset');
+    advance(1);
+    expect(face()).toBe('start short break');
+  });
+
+  it('catches up after a tick that comes five seconds late', () => {
+    setup();
+    press('start pomodoro');
+    advance(10_000);
+    expect(display()).toBe('24:50');
+    stall = 5000;
+    advance(1000);
+    expect(display()).toBe('24:44');
+  });
+
+  it('ends a phase that fell due unseen when Pause is pressed, rather than pausing it', () => {
+    const settings: Settings = { ...DEFAULT_SETTINGS, pomodoroLength: 1 };
+    setup(settings);
+    press('start pomodoro');
+    advance(30_000);
+    stall = 40_000;
+    press('Pause');
+    expect(face()).toBe('start short break');
+    expect(display()).toBe('5:00');
+  });
+
+  it('starts afresh after the home screen is left mid-pomodoro, without crediting', async () => {
+    const first = setup();
+    press('start pomodoro');
+    advance(10_000);
+    first.unmount();
+    advance(2_000_000);
+    expect(await updates()).toEqual([]);
+    expect(playCue).not.toHaveBeenCalled();
+
+    render(<Harness settings={DEFAULT_SETTINGS} />);
+    expect(display()).toBe('25:00');
+    expect(face()).toBe('start pomodoro');
+    expect(currentTaskStore.getState().currentTask).toMatchObject({ completedSubTasks: 0 });
+  });
+
+  it('offers no way to start without a current task', () => {
+    setup(DEFAULT_SETTINGS, null);
+    press('shose a task');
+    advance(5000);
+    expect(display()).toBe('25:00');
+    expect(face()).toBe('shose a task');
+  });
+});

@@ -1,0 +1,209 @@
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { CircularProgressbar, buildStyles } from 'react-circular-progressbar';
+import 'react-circular-progressbar/dist/styles.css';
+import type { Task } from '../data/task';
+import { updateTask } from '../data/tasks';
+import { currentTaskStore } from '../state/currentTaskStore';
+import type { Settings } from '../state/settings';
+import { playCue, preloadCues } from './cues';
+import { PauseGlyph, PlayGlyph, ResetGlyph } from './timerIcons';
+import {
+  endPhase,
+  formatRemaining,
+  initialClock,
+  isPhaseOver,
+  msUntilNextTick,
+  phaseSeconds,
+  progressPercent,
+  remainingAfter,
+  type RunBinding,
+  type TimerClock,
+  type TimerPhase,
+} from './timerLogic';
+
+/** One Start-to-stop stretch of the countdown, with everything it works with fixed at Start. */
+interface Run extends RunBinding {
+  startedAt: number;
+  startRemaining: number;
+  task: Task;
+  ended: boolean;
+}
+
+const START_LABELS: Record<TimerPhase, string> = {
+  pomodoro: 'start pomodoro',
+  shortBreak: 'start short break',
+  longBreak: 'start long break',
+};
+
+function ringStyles(full: boolean) {
+  const styles = buildStyles({
+    strokeLinecap: 'round',
+    pathTransition: 'stroke-dashoffset 0.5s ease 0s',
+    trailColor: '#0006',
+    // Full colour only for the finished countdown.
+    pathColor: full ? '#75c987' : '#75c98780',
+    textColor: '#fff',
+    textSize: '1.7rem',
+  });
+  return { ...styles, text: { ...styles.text, fontWeight: 'bold' } };
+}
+
+function saveTask(task: Task): void {
+  // Not awaited and not shown: every write carries absolute values, so a later one mends it.
+  updateTask(task).catch((error: unknown) => console.error('Saving the task failed:', error));
+}
+
+export function FocusTimer({
+  settings,
+  currentTask,
+  update,
+  setUpdate,
+}: {
+  settings: Settings;
+  currentTask: Task | null;
+  update: boolean;
+  setUpdate: (v: boolean) => void;
+}) {
+  const [clock, setClock] = useState<TimerClock>(() => initialClock(settings));
+  const [run, setRun] = useState<Run | null>(null);
+
+  // A phase ends in a timer callback; it must see the inputs of the latest draw.
+  const latest = useRef({ currentTask, update, setUpdate });
+  useLayoutEffect(() => {
+    latest.current = { currentTask, update, setUpdate };
+  });
+
+  useEffect(preloadCues, []);
+
+  const finish = useCallback((ending: Run) => {
+    if (ending.ended) return;
+    ending.ended = true;
+    const inputs = latest.current;
+    // The home screen clears the current task when that task is deleted. A pomodoro whose
+    // task was taken away mid-run credits nobody, so a deleted task is not brought back.
+    const creditTo = inputs.currentTask === null ? null : ending.task;
+    const end = endPhase(ending, creditTo);
+
+    setRun(null);
+    setClock(end.clock);
+    const credited = end.credited;
+    if (credited) {
+      const { setCurrentTask } = currentTaskStore.getState();
+      setCurrentTask(credited);
+      saveTask(credited);
+      if (end.completesTask) {
+        // The first write reads the record only once the database is open, so it carries this too.
+        credited.completed = true;
+        saveTask(credited);
+        setCurrentTask(null);
+      }
+    }
+    if (end.refresh) inputs.setUpdate(!inputs.update);
+    void playCue(end.cue);
+  }, []);
+
+  useEffect(() => {
+    if (!run) return;
+    let handle: number | undefined;
+    const tick = () => {
+      const elapsed = performance.now() - run.startedAt;
+      if (isPhaseOver(run.startRemaining, elapsed)) {
+        finish(run);
+        return;
+      }
+      setClock((c) => ({ ...c, remainingSeconds: remainingAfter(run.startRemaining, elapsed) }));
+      handle = window.setTimeout(tick, msUntilNextTick(elapsed));
+    };
+    handle = window.setTimeout(tick, msUntilNextTick(performance.now() - run.startedAt));
+    return () => window.clearTimeout(handle);
+  }, [run, finish]);
+
+  const start = () => {
+    if (!currentTask || run) return;
+    setRun({
+      startedAt: performance.now(),
+      startRemaining: clock.remainingSeconds,
+      phase: clock.phase,
+      pomodoroCount: clock.pomodoroCount,
+      settings,
+      task: currentTask,
+      ended: false,
+    });
+  };
+
+  const pause = () => {
+    if (!run) return;
+    const elapsed = performance.now() - run.startedAt;
+    if (isPhaseOver(run.startRemaining, elapsed)) {
+      // The end fell due while no tick could run; it happens now rather than being paused away.
+      finish(run);
+      return;
+    }
+    // Only whole seconds are kept: the part-second since the last change starts afresh.
+    setClock((c) => ({ ...c, remainingSeconds: remainingAfter(run.startRemaining, elapsed) }));
+    setRun(null);
+  };
+
+  const reset = () => {
+    if (run) run.ended = true;
+    setRun(null);
+    setClock((c) => ({ ...c, remainingSeconds: phaseSeconds(c.phase, settings) }));
+  };
+
+  const percentage = progressPercent(clock.remainingSeconds, settings);
+  const isRunning = run !== null;
+
+  return (
+    <div className="flex w-full flex-col">
+      <div className="w-full p-1">
+        <CircularProgressbar
+          value={percentage}
+          text={formatRemaining(clock.remainingSeconds)}
+          strokeWidth={15}
+          styles={ringStyles(percentage === 100)}
+        />
+      </div>
+      <div className="h-16 w-full rounded-xl p-2">
+        {currentTask === null ? (
+          <button
+            type="button"
+            disabled={isRunning}
+            className="h-full w-full rounded-full bg-darkform/20 text-xs font-bold"
+          >
+            shose a task
+          </button>
+        ) : !isRunning ? (
+          <button
+            type="button"
+            onClick={start}
+            className="group h-full w-full overflow-hidden rounded-full bg-darkform shadow-md shadow-black transition-shadow hover:shadow-main100"
+          >
+            <span className="accent-hover flex h-full w-full items-center justify-center gap-2 text-xs font-bold">
+              {START_LABELS[clock.phase]}
+              <PlayGlyph className="size-4 sm:size-6 md:size-8 lg:size-12" />
+            </span>
+          </button>
+        ) : (
+          <div className="flex h-full w-full overflow-hidden rounded-full bg-darkform">
+            <button
+              type="button"
+              aria-label="Pause"
+              onClick={pause}
+              className="accent-hover flex h-full w-1/2 items-center justify-center"
+            >
+              <PauseGlyph className="size-4 sm:size-6" />
+            </button>
+            <button
+              type="button"
+              aria-label="Reset"
+              onClick={reset}
+              className="accent-hover flex h-full w-1/2 items-center justify-center"
+            >
+              <ResetGlyph className="size-4 sm:size-6" />
+            </button>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

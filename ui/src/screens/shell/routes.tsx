@@ -1,0 +1,47 @@
+import type { RouteObject } from 'react-router';
+import { createTasksTable } from '../../data/tasks';
+import { HomeScreen } from '../home/HomeScreen';
+import { ErrorScreen } from './ErrorScreen';
+import { RootLayout } from './RootLayout';
+
+// The window shows only the page background until the root loader settles.
+function BlankFallback() {
+  return null;
+}
+
+// Every screen's query runs after this, so the table always exists when a list is fetched.
+export async function rootLoader(): Promise<null> {
+  await createTasksTable();
+  return null;
+}
+
+// The statistics, settings and about screens are split off so the first-load script stays
+// small (the chart library in particular).
+export const routes: RouteObject[] = [
+  {
+    path: '/',
+    element: <RootLayout />,
+    loader: rootLoader,
+    HydrateFallback: BlankFallback,
+    errorElement: <ErrorScreen />,
+    children: [
+      { index: true, element: <HomeScreen /> },
+      {
+        path: 'data',
+        lazy: async () => ({ Component: (await import('../statistics/StatisticsScreen')).StatisticsScreen }),
+      },
+      {
+        path: 'settings',
+        lazy: async () => ({ Component: (await import('../settings/SettingsScreen')).SettingsScreen }),
+      },
+      {
+        path: 'who',
+        lazy: async () => ({ Component: (await import('../about/WhoScreen')).WhoScreen }),
+      },
+      {
+        path: 'why',
+        lazy: async () => ({ Component: (await import('../about/WhyScreen')).WhyScreen }),
+      },
+    ],
+  },
+];

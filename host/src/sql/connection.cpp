@@ -1,0 +1,168 @@
+#include "sql/connection.hpp"
+
+#include <climits>
+#include <utility>
+#include <vector>
+
+namespace kelvra::sql {
+
+StatementCache::Entry* StatementCache::find(const std::string& sql) {
+  auto it = slots_.find(sql);
+  if (it == slots_.end()) return nullptr;
+  recency_.splice(recency_.begin(), recency_, it->second.recency);
+  return &it->second.entry;
+}
+
+StatementCache::Entry* StatementCache::insert(const std::string& sql, Entry entry,
+                                              Entry& uncached) {
+  if (capacity_ == 0) {
+    uncached = std::move(entry);
+    return &uncached;
+  }
+  if (slots_.size() >= capacity_) {
+    const std::string* oldest = recency_.back();
+    recency_.pop_back();
+    slots_.erase(slots_.find(*oldest));
+  }
+  auto it = slots_.emplace(sql, Slot{std::move(entry), {}}).first;
+  recency_.push_front(&it->first);
+  it->second.recency = recency_.begin();
+  return &it->second.entry;
+}
+
+void StatementCache::clear() {
+  recency_.clear();
+  slots_.clear();
+}
+
+Connection::Connection(DatabasePtr db, std::size_t cache_capacity)
+    : db_(std::move(db)), cache_(cache_capacity) {}
+
+Connection::~Connection() { cache_.clear(); }
+
+Result<std::unique_ptr<Connection>> Connection::open(const std::string& uri, int flags,
+                                                     const ConnectionSettings& settings) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(uri.c_str(), &raw, flags | SQLITE_OPEN_URI, nullptr);
+  DatabasePtr db(raw);
+  if (rc != SQLITE_OK) {
+    return database_error(to_valid_utf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  }
+  sqlite3_busy_timeout(db.get(), static_cast<int>(settings.busy_timeout.count()));
+  // Reading the schema cookie makes a file that is not a database fail here, at open, rather
+  // than at the page's first statement.
+  rc = sqlite3_exec(db.get(), "PRAGMA foreign_keys = ON; PRAGMA schema_version;", nullptr, nullptr,
+                    nullptr);
+  if (rc != SQLITE_OK) return database_error(to_valid_utf8(sqlite3_errmsg(db.get())));
+  return std::unique_ptr<Connection>(
+      new Connection(std::move(db), settings.statement_cache_capacity));
+}
+
+Status create_database(const std::string& uri, const ConnectionSettings& settings) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(uri.c_str(), &raw,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+  DatabasePtr db(raw);
+  if (rc != SQLITE_OK) {
+    return database_error(to_valid_utf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  }
+  sqlite3_busy_timeout(db.get(), static_cast<int>(settings.busy_timeout.count()));
+  rc = sqlite3_exec(db.get(), "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr,
+                    nullptr, nullptr);
+  if (rc != SQLITE_OK) return database_error(to_valid_utf8(sqlite3_errmsg(db.get())));
+  return done();
+}
+
+Error Connection::last_error() const {
+  return database_error(to_valid_utf8(sqlite3_errmsg(db_.get())));
+}
+
+bool Connection::ping() {
+  return sqlite3_exec(db_.get(), "SELECT 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+template <class OnStatement>
+Status Connection::run(std::string_view query, const Json& values, OnStatement&& on_statement) {
+  std::size_t offset = 0;
+  while (offset < query.size()) {
+    std::string key(query.substr(offset));
+    StatementCache::Entry uncached;
+    StatementCache::Entry* entry = cache_.find(key);
+    if (entry == nullptr) {
+      if (key.size() > static_cast<std::size_t>(INT_MAX)) return database_error("query too long");
+      sqlite3_stmt* raw = nullptr;
+      const char* tail = nullptr;
+      int rc = sqlite3_prepare_v3(db_.get(), key.data(), static_cast<int>(key.size()),
+                                  SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+      StatementPtr statement(raw);
+      if (rc != SQLITE_OK) return last_error();
+      auto consumed = static_cast<std::size_t>(tail - key.data());
+      if (!statement) {
+        // Only blanks, comments or empty statements up to `tail`.
+        if (consumed == 0) break;
+        offset += consumed;
+        continue;
+      }
+      entry = cache_.insert(key, {std::move(statement), consumed}, uncached);
+    }
+    sqlite3_stmt* statement = entry->statement.get();
+    // A cached statement must keep neither a read lock nor the values of this run.
+    struct Reset {
+      sqlite3_stmt* statement;
+      ~Reset() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+      }
+    } reset{statement};
+    if (Status bound = bind_values(statement, values); !bound) return bound;
+    if (Status ran = on_statement(statement); !ran) return ran;
+    offset += entry->consumed;
+  }
+  return done();
+}
+
+Result<ExecuteResult> Connection::execute(std::string_view query, const Json& values) {
+  ExecuteResult result;
+  Status status = run(query, values, [&](sqlite3_stmt* statement) -> Status {
+    const auto before = sqlite3_total_changes64(db_.get());
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) return last_error();
+    // sqlite3_changes64 keeps the count of the last INSERT, UPDATE or DELETE, so a statement that
+    // changed nothing (CREATE TABLE, say) would report someone else's rows. A statement that
+    // changed rows also moved the total.
+    if (sqlite3_total_changes64(db_.get()) != before)
+      result.rows_affected += static_cast<std::uint64_t>(sqlite3_changes64(db_.get()));
+    return done();
+  });
+  if (!status) return Error{status.error()};
+  result.last_insert_id = sqlite3_last_insert_rowid(db_.get());
+  return result;
+}
+
+Result<Json> Connection::select(std::string_view query, const Json& values) {
+  Json rows = Json::array();
+  Status status = run(query, values, [&](sqlite3_stmt* statement) -> Status {
+    const int columns = sqlite3_column_count(statement);
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      const char* name = sqlite3_column_name(statement, c);
+      names.push_back(to_valid_utf8(name ? name : ""));
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      Json row = Json::object();
+      // Assigning in column order lets the later of two equal names win.
+      for (int c = 0; c < columns; ++c) row[names[c]] = column_value(statement, c);
+      rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) return last_error();
+    return done();
+  });
+  if (!status) return Error{status.error()};
+  return rows;
+}
+
+}  // namespace kelvra::sql

@@ -1,0 +1,165 @@
+#include "sql/connection_string.hpp"
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kelvra::sql {
+namespace {
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+std::string percent_encode(std::string_view text, bool keep_slash) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (is_unreserved(c) || (keep_slash && c == '/')) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// URL query decoding: "+" is a blank, "%HH" a byte; a malformed escape is kept as it stands.
+std::string query_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
+               hex_digit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct Parameters {
+  std::optional<std::string> mode;
+  std::optional<std::string> cache;
+  bool immutable = false;
+  std::optional<std::string> vfs;
+};
+
+Result<Parameters> parse_parameters(std::string_view query) {
+  Parameters params;
+  while (!query.empty()) {
+    auto amp = query.find('&');
+    auto pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    auto eq = pair.find('=');
+    std::string name = query_decode(pair.substr(0, eq));
+    std::string value = eq == std::string_view::npos ? "" : query_decode(pair.substr(eq + 1));
+    auto bad_value = [&](std::string_view expected) {
+      return configuration_error("invalid value `" + value + "` for connection parameter `" + name +
+                                 "`, expected " + std::string(expected));
+    };
+    if (name == "mode") {
+      if (value != "ro" && value != "rw" && value != "rwc" && value != "memory")
+        return bad_value("ro, rw, rwc or memory");
+      params.mode = value;
+    } else if (name == "cache") {
+      if (value != "shared" && value != "private") return bad_value("shared or private");
+      params.cache = value;
+    } else if (name == "immutable") {
+      if (value == "true" || value == "1") {
+        params.immutable = true;
+      } else if (value == "false" || value == "0") {
+        params.immutable = false;
+      } else {
+        return bad_value("true, false, 1 or 0");
+      }
+    } else if (name == "vfs") {
+      if (value.empty()) return bad_value("the name of a VFS");
+      params.vfs = value;
+    } else {
+      return configuration_error("unknown connection parameter `" + name + "`");
+    }
+  }
+  return params;
+}
+
+std::string with_query(std::string uri, const std::vector<std::pair<std::string, std::string>>& q) {
+  char sep = '?';
+  for (const auto& [name, value] : q) {
+    uri += sep;
+    uri += name + "=" + percent_encode(value, false);
+    sep = '&';
+  }
+  return uri;
+}
+
+}  // namespace
+
+std::string file_uri(const std::filesystem::path& file) {
+  // An empty authority ("file://" + path) keeps a path that starts with "//" from being read as a
+  // host name.
+  return "file://" + percent_encode(file.string(), true);
+}
+
+Result<DatabaseTarget> map_connection_string(const std::string& connection,
+                                             const std::filesystem::path& config_dir) {
+  auto colon = connection.find(':');
+  if (colon == std::string::npos) return Error{"Couldn't parse the connection string for DB!"};
+  std::string_view rest = std::string_view(connection).substr(colon + 1);
+  auto question = rest.find('?');
+  std::string_view name = rest.substr(0, question);
+  std::string_view query = question == std::string_view::npos ? "" : rest.substr(question + 1);
+
+  // SQLite cannot name a file holding a NUL byte.
+  if (name.find('\0') != std::string_view::npos)
+    return Error{"Problem creating fully qualified path to Database file!"};
+
+  auto params = parse_parameters(query);
+  if (!params) return Error{params.error()};
+  const Parameters& p = params.value();
+
+  DatabaseTarget target;
+  target.file = config_dir / std::filesystem::path(std::string(name));
+  target.in_memory = p.mode == "memory";
+
+  std::vector<std::pair<std::string, std::string>> common;
+  if (p.vfs) common.emplace_back("vfs", *p.vfs);
+  target.creation_uri = with_query(file_uri(target.file), common);
+
+  auto q = common;
+  int flags = SQLITE_OPEN_URI | SQLITE_OPEN_READWRITE;
+  if (p.mode == "ro") {
+    flags = SQLITE_OPEN_URI | SQLITE_OPEN_READONLY;
+  } else if (p.mode == "rwc") {
+    flags |= SQLITE_OPEN_CREATE;
+  } else if (p.mode == "memory") {
+    flags |= SQLITE_OPEN_CREATE;
+    q.emplace_back("mode", "memory");
+  }
+  if (p.cache) q.emplace_back("cache", *p.cache);
+  if (p.immutable) q.emplace_back("immutable", "1");
+  target.flags = flags;
+  target.uri = with_query(file_uri(target.file), q);
+  return target;
+}
+
+}  // namespace kelvra::sql

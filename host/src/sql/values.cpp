@@ -1,0 +1,149 @@
+#include "sql/values.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace kelvra::sql {
+namespace {
+
+// The digits after a "?" or "$"; nullopt when they are not all digits. Saturates instead of
+// overflowing, which still reads as "more than the values given".
+std::optional<std::uint64_t> parameter_number(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto d = static_cast<std::uint64_t>(c - '0');
+    n = n > (kMax - d) / 10 ? kMax : n * 10 + d;
+  }
+  return n;
+}
+
+int bind_one(sqlite3_stmt* statement, int index, const Json& value) {
+  auto bind_text = [&](const std::string& text) {
+    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+  };
+  switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return sqlite3_bind_null(statement, index);
+    case Json::value_t::string:
+      return bind_text(value.get_ref<const std::string&>());
+    case Json::value_t::boolean:
+      return bind_text(value.get<bool>() ? "true" : "false");
+    default:  // numbers, arrays, objects and binary travel as their compact JSON text
+      return bind_text(value.dump());
+  }
+}
+
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 if it is malformed.
+std::size_t utf8_sequence(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  std::uint32_t min;
+  std::uint32_t code;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, min = 0x80, code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, min = 0x800, code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, min = 0x10000, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+Status bind_values(sqlite3_stmt* statement, const Json& values) {
+  const std::uint64_t given = values.is_array() ? values.size() : 0;
+  const int count = sqlite3_bind_parameter_count(statement);
+  for (int index = 1; index <= count; ++index) {
+    const char* raw = sqlite3_bind_parameter_name(statement, index);
+    std::uint64_t number = static_cast<std::uint64_t>(index);
+    if (raw != nullptr) {
+      std::string_view name = raw;
+      auto digits = parameter_number(name.substr(1));
+      if (name[0] == '?') {
+        number = digits.value_or(number);
+      } else if (name[0] == '$') {
+        if (!digits)
+          return invalid_data("parameters with non-integer names are not currently supported: " +
+                              std::string(name));
+        number = *digits;
+      } else {
+        return invalid_data("unsupported SQL parameter format: " + std::string(name));
+      }
+    }
+    // "$0" names no value; like a number past the end it stops the binding.
+    if (number == 0 || number > given) break;
+    int rc = bind_one(statement, index, values[static_cast<std::size_t>(number - 1)]);
+    if (rc != SQLITE_OK) return database_error(sqlite3_errstr(rc));
+  }
+  return done();
+}
+
+Json column_value(sqlite3_stmt* statement, int index) {
+  switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT: {
+      double value = sqlite3_column_double(statement, index);
+      return std::isfinite(value) ? Json(value) : Json(nullptr);
+    }
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+      std::string_view view(text ? text : "", sqlite3_column_bytes(statement, index));
+      return is_valid_utf8(view) ? Json(std::string(view)) : Json(nullptr);
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, index));
+      const int size = sqlite3_column_bytes(statement, index);
+      Json list = Json::array();
+      for (int i = 0; i < size; ++i) list.push_back(bytes[i]);
+      return list;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+bool is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t n = utf8_sequence(text);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    std::size_t n = utf8_sequence(text);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      text.remove_prefix(1);
+    } else {
+      out.append(text.substr(0, n));
+      text.remove_prefix(n);
+    }
+  }
+  return out;
+}
+
+}  // namespace kelvra::sql

@@ -32,14 +32,16 @@ namespace {
 
 std::vector<std::uint8_t> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
 }
 
 fs::path largest_file(const fs::path& dir) {
   fs::path best;
   std::uintmax_t best_size = 0;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
     if (it->is_regular_file(error) && it->file_size(error) > best_size) {
       best_size = it->file_size(error);
       best = it->path();
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
   // Bare decode: the decoded size is known, so one exact buffer and one call.
   const auto bare = [&](std::uint8_t* out) {
     std::size_t size = original.size();
-    const auto result = BrotliDecoderDecompress(compressed.value().size(), compressed.value().data(), &size, out);
+    const auto result =
+        BrotliDecoderDecompress(compressed.value().size(), compressed.value().data(), &size, out);
     return result == BROTLI_DECODER_RESULT_SUCCESS && size == original.size();
   };
   std::vector<std::uint8_t> reused(original.size());
@@ -148,8 +151,10 @@ int main(int argc, char** argv) {
   std::printf("asset %s: %zu bytes served, %zu stored; medians of %d runs\n", name.c_str(),
               original.size(), compressed.value().size(), kRuns);
   std::printf("  AssetHandler::handle                      %8.2f ms\n", h);
-  std::printf("  BrotliDecoderDecompress, fresh buffer     %8.2f ms   handler ratio %.3fx\n", f, h / f);
-  std::printf("  BrotliDecoderDecompress, reused buffer    %8.2f ms   handler ratio %.3fx\n", r, h / r);
+  std::printf("  BrotliDecoderDecompress, fresh buffer     %8.2f ms   handler ratio %.3fx\n", f,
+              h / f);
+  std::printf("  BrotliDecoderDecompress, reused buffer    %8.2f ms   handler ratio %.3fx\n", r,
+              h / r);
   std::printf("goal: handler ratio <= 1.05x against the fresh-buffer decode\n");
   return 0;
 }

@@ -50,11 +50,12 @@ std::string render_assembly(const std::filesystem::path& blob_path);
 std::string render_table_source(const Pack& pack);
 
 // Replaces `path` with `content` unless it already holds exactly that; true when it wrote.
-Result<bool> write_if_changed(const std::filesystem::path& path, std::span<const std::uint8_t> content);
+Result<bool> write_if_changed(const std::filesystem::path& path,
+                              std::span<const std::uint8_t> content);
 
 // pack_directory (reusing the previous pack in `out`) + the outputs in `out`: assets.bin,
-// embedded_assets.S, embedded_assets.cpp and assets.manifest. Files whose content is unchanged are left untouched so that the build
-// does not reassemble or relink for nothing.
+// embedded_assets.S, embedded_assets.cpp and assets.manifest. Files whose content is unchanged are
+// left untouched so that the build does not reassemble or relink for nothing.
 Result<Pack> pack_assets(const std::filesystem::path& dist, const std::filesystem::path& out);
 
 }  // namespace kelvra::assets

@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <dist-dir> <out-dir>\n", argc > 0 ? argv[0] : "kelvra_pack_assets");
+    std::fprintf(stderr, "usage: %s <dist-dir> <out-dir>\n",
+                 argc > 0 ? argv[0] : "kelvra_pack_assets");
     return 2;
   }
   const auto pack = kelvra::assets::pack_assets(argv[1], argv[2]);

@@ -40,8 +40,8 @@ Result<std::vector<std::uint8_t>> brotli_compress(std::span<const std::uint8_t> 
     if (written == output.size()) output.resize(output.size() * 2);
     std::size_t available_out = output.size() - written;
     std::uint8_t* next_out = output.data() + written;
-    if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &available_in, &next_in,
-                                     &available_out, &next_out, nullptr)) {
+    if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &available_in,
+                                     &next_in, &available_out, &next_out, nullptr)) {
       return R::failure("brotli: compression failed");
     }
     written = static_cast<std::size_t>(next_out - output.data());

@@ -29,9 +29,11 @@ std::uint8_t ascii_upper(std::uint8_t byte) {
 // The HTML patterns of the WHATWG MIME Sniffing standard: after leading white space, one of
 // these (letters compared without case) followed by a blank or ">".
 bool looks_like_html(std::span<const std::uint8_t> bytes) {
+  // clang-format off
   static constexpr std::array<std::string_view, 17> kPatterns = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",   "<DIV", "<FONT", "<TABLE",
-      "<A",             "<STYLE", "<TITLE", "<B",   "<BODY",   "<BR", "<P",   "<!--"};
+      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
+      "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+  // clang-format on
   std::size_t start = 0;
   while (start < bytes.size() && is_html_whitespace(bytes[start])) ++start;
   for (std::string_view pattern : kPatterns) {

@@ -11,7 +11,9 @@ template <typename T>
 class Result {
  public:
   static Result success(T value) { return Result(std::in_place_index<0>, std::move(value)); }
-  static Result failure(std::string error) { return Result(std::in_place_index<1>, std::move(error)); }
+  static Result failure(std::string error) {
+    return Result(std::in_place_index<1>, std::move(error));
+  }
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

@@ -1,3 +1,5 @@
+#include "assets/asset_handler.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "assets/asset_handler.hpp"
 #include "assets/asset_table.hpp"
 #include "assets/brotli.hpp"
 
@@ -17,7 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-const std::string kPage = "<!DOCTYPE html>\n<html lang=\"en\"><body><div id=\"root\"></div></body></html>\n";
+const std::string kPage =
+    "<!DOCTYPE html>\n<html lang=\"en\"><body><div id=\"root\"></div></body></html>\n";
 const std::string kScript = "const x = 1;\nexport default x;\n";
 const std::string kRain = std::string("\xFF\xF1\x4C\x80\x2E\x7F\xFC", 7) + "audio frames";
 const std::string kLogo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><svg/>";
@@ -122,12 +124,14 @@ TEST(AssetHandler, TurnsUrlsIntoRequestedPaths) {
       {"https://kelvra.localhost/a", "index.html"},  // not the private origin: empty path
       {"other://localhost/a", "index.html"},
       {"kelvra://localhost/sn%6Fw%2Eaac", "snow.aac"},
-      {"kelvra://localhost/%2F", "/"},  // an encoded "/" is not a trailing slash
+      {"kelvra://localhost/%2F", "/"},              // an encoded "/" is not a trailing slash
       {"kelvra://localhost/100%zz%4", "100%zz%4"},  // bad escapes stay as they are
       {"kelvra://localhost/%", "%"},
       {"kelvra://localhost/%C3%A9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
       // Not UTF-8: every maximal bad subsequence becomes one U+FFFD.
-      {"kelvra://localhost/%FFa%C3", "\xEF\xBF\xBD" "a\xEF\xBF\xBD"},
+      {"kelvra://localhost/%FFa%C3",
+       "\xEF\xBF\xBD"
+       "a\xEF\xBF\xBD"},
       {"kelvra://localhost/%E2%82x", "\xEF\xBF\xBDx"},
       {"kelvra://localhost/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
       {"kelvra://localhost/%F0%9F%98%80", "\xF0\x9F\x98\x80"},

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "assets/asset_key.hpp"
+
+#include <gtest/gtest.h>
 
 namespace kelvra::assets {
 namespace {

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "asset_pack.hpp"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "asset_pack.hpp"
 #include "assets/asset_handler.hpp"
 #include "assets/brotli.hpp"
 #include "assets/embedded.hpp"
@@ -59,7 +59,8 @@ void make_dist(const fs::path& dist) {
   write_text(dist / "index.html", kIndex);
   write_text(dist / "assets/index-abc.js", kScript);
   write_text(dist / "assets/index.css", "body { margin: 0 }\n");
-  write_text(dist / "sounds/deep/rain.aac", std::string("\xFF\xF1\x4C\x80", 4) + std::string(5000, 'r'));
+  write_text(dist / "sounds/deep/rain.aac",
+             std::string("\xFF\xF1\x4C\x80", 4) + std::string(5000, 'r'));
 }
 
 TEST(AssetPack, PacksEveryFileSortedByKeyWithItsScriptDigest) {
@@ -75,9 +76,11 @@ TEST(AssetPack, PacksEveryFileSortedByKeyWithItsScriptDigest) {
                                             "/index.html", "/sounds/deep/rain.aac"}));
   for (const auto& asset : pack.value().assets) {
     ASSERT_LE(asset.offset + asset.size, pack.value().blob.size());
-    const auto bytes = brotli_decompress(std::span(pack.value().blob).subspan(asset.offset, asset.size));
+    const auto bytes =
+        brotli_decompress(std::span(pack.value().blob).subspan(asset.offset, asset.size));
     ASSERT_TRUE(bytes) << asset.key;
-    EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()), read_text(dist / asset.key.substr(1)))
+    EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()),
+              read_text(dist / asset.key.substr(1)))
         << asset.key;
   }
   EXPECT_EQ(pack.value().script_digests, std::vector<std::string>{kScriptDigest});
@@ -123,7 +126,8 @@ TEST(AssetPack, FindsScriptSources) {
 
 TEST(AssetPack, DigestIsTheBase64Sha256SourceExpression) {
   const std::string abc = "abc";
-  EXPECT_EQ(sha256_source_expression(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size())),
+  EXPECT_EQ(sha256_source_expression(
+                std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size())),
             "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
   EXPECT_EQ(sha256_source_expression({}), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
 }
@@ -182,7 +186,8 @@ TEST(AssetPack, DamagedPreviousOutputIsNotReused) {
   EXPECT_EQ(read_text(out / "assets.bin"),
             std::string(first.value().blob.begin(), first.value().blob.end()));
 
-  write_text(out / "assets.manifest", "kelvra-assets brotli q9 w22\n0 999999 /index.html\nnonsense\n");
+  write_text(out / "assets.manifest",
+             "kelvra-assets brotli q9 w22\n0 999999 /index.html\nnonsense\n");
   const auto from_bad_manifest = pack_assets(dist, out);
   ASSERT_TRUE(from_bad_manifest);
   EXPECT_EQ(from_bad_manifest.value().reused, 0u);
@@ -200,7 +205,8 @@ TEST(EmbeddedAssets, GeneratedTableServesTheFilesItWasBuiltFrom) {
     ASSERT_TRUE(compressed) << relative;
     const auto bytes = brotli_decompress(*compressed);
     ASSERT_TRUE(bytes) << relative;
-    EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()), read_text(dist / relative)) << relative;
+    EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()), read_text(dist / relative))
+        << relative;
   }
   ASSERT_EQ(script_digests().size(), 1u);
   EXPECT_EQ(script_digests()[0], kScriptDigest);

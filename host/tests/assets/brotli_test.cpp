@@ -1,11 +1,11 @@
+#include "assets/brotli.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "assets/brotli.hpp"
 
 namespace kelvra::assets {
 namespace {
@@ -38,7 +38,8 @@ TEST(Brotli, DamagedStreamsAreErrors) {
   const auto input = random_bytes(100'000);
   const auto compressed = brotli_compress(input).value();
 
-  std::vector<std::uint8_t> truncated(compressed.begin(), compressed.begin() + compressed.size() / 2);
+  std::vector<std::uint8_t> truncated(compressed.begin(),
+                                      compressed.begin() + compressed.size() / 2);
   std::vector<std::uint8_t> trailing = compressed;
   trailing.push_back(0);
   const std::vector<std::uint8_t> garbage = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -1,10 +1,10 @@
+#include "assets/content_type.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include "assets/content_type.hpp"
 
 namespace kelvra::assets {
 namespace {

@@ -18,7 +18,7 @@ export function DialogPanel({ title, children }: { title: string; children: Reac
       <Dialog.Content
         aria-describedby={undefined}
         onPointerDownOutside={keepOpenOnPointerDownOutside}
-        className="fixed top-0 left-0 z-50 grid w-full gap-4 rounded-b-lg bg-dark200 p-6 shadow-lg data-[state=open]:animate-dialog-in-narrow sm:top-1/2 sm:left-1/2 sm:max-w-lg sm:-translate-x-1/2 sm:-translate-y-1/2 sm:rounded-lg sm:data-[state=open]:animate-dialog-in"
+        className="fixed top-0 left-0 z-50 grid w-full gap-4 rounded-b-lg bg-dark200 p-6 data-[state=open]:animate-dialog-in-narrow sm:top-1/2 sm:left-1/2 sm:max-w-lg sm:-translate-x-1/2 sm:-translate-y-1/2 sm:rounded-lg sm:data-[state=open]:animate-dialog-in"
       >
         <Dialog.Title className="sr-only">{title}</Dialog.Title>
         {children}

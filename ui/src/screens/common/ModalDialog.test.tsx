@@ -63,6 +63,23 @@ describe('ModalDialog', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('ignores a close that arrives after the dialog was closed another way', async () => {
+    const user = userEvent.setup();
+    let lateClose = () => {};
+    render(
+      <ModalDialog trigger="open" triggerLabel="Edit draft">
+        {(close) => {
+          lateClose = close;
+          return <p>content</p>;
+        }}
+      </ModalDialog>,
+    );
+    await user.click(screen.getByRole('button', { name: 'Edit draft' }));
+    await user.keyboard('{Escape}');
+    act(() => lateClose());
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
   it('keeps Tab inside the panel', async () => {
     const user = userEvent.setup();
     const trigger = renderDialog();

@@ -16,10 +16,15 @@ export function ModalDialog({
   children: (close: () => void) => ReactNode;
 }) {
   const [open, setOpen] = useState(false);
+  const openRef = useRef(open);
+  openRef.current = open;
   const triggerRef = useRef<HTMLButtonElement>(null);
   // Content closes its dialog the way a user would, through the trigger, so the open flag
-  // has exactly one owner.
-  const close = useCallback(() => triggerRef.current?.click(), []);
+  // has exactly one owner. A close that arrives after the dialog was already closed (a slow
+  // save finishing after Escape) must not toggle it open again.
+  const close = useCallback(() => {
+    if (openRef.current) triggerRef.current?.click();
+  }, []);
 
   return (
     <Dialog.Root open={open} onOpenChange={setOpen}>

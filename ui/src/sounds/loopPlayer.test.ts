@@ -2,7 +2,7 @@ import {
   createLoopPlayer,
   loopPosition,
   loopRegion,
-  seamlessPeriod,
+  blendSeam,
   type LoopContext,
   type LoopGain,
   type LoopSource,
@@ -29,6 +29,8 @@ class FakeBuffer implements PcmBuffer {
 class FakeSource implements LoopSource {
   buffer: PcmBuffer | null = null;
   loop = false;
+  loopStart = 0;
+  loopEnd = 0;
   startedWith: [number | undefined, number | undefined] | null = null;
   stopped = false;
   connect() {}
@@ -53,9 +55,6 @@ class FakeContext implements LoopContext {
   }
   async decodeAudioData() {
     return this.decoded();
-  }
-  createBuffer(channels: number, length: number, rate: number) {
-    return new FakeBuffer(channels, length, rate);
   }
   createBufferSource() {
     const s = new FakeSource();
@@ -91,7 +90,9 @@ class FakeContext implements LoopContext {
 const RATE = 48000;
 function decodedLoopFile(loopSamples: number, rate = RATE, priming = 1024) {
   const length = Math.round(((priming + 2 * 2048 + loopSamples) / RATE) * rate);
-  return new FakeBuffer(2, length, rate);
+  const b = new FakeBuffer(2, length, rate);
+  for (let c = 0; c < 2; c++) b.getChannelData(c).forEach((_, i, d) => (d[i] = Math.sin(i * (c + 1) * 1e-3)));
+  return b;
 }
 
 const PERIOD_SAMPLES = 5120 * 94; // 10.0267 s
@@ -141,23 +142,24 @@ describe('loopRegion', () => {
   });
 });
 
-describe('seamlessPeriod', () => {
-  it('ends on the sample before the start, so the wrap continues the recording', () => {
+describe('blendSeam', () => {
+  it('makes the period end on the sample before its start, so the wrap continues the recording', () => {
     // A sine of period n whose later copy is shifted by 0.05 from index 110 on, as two
     // lossy-coded copies of the same stretch differ. Looping [50, 150) as it stands
     // would jump by 0.05 at the wrap.
     const n = 100;
     const fade = 20;
     const wave = (i: number) => Math.sin((2 * Math.PI * i) / n);
-    const data = Float32Array.from({ length: 300 }, (_, i) => wave(i) + (i >= 110 ? 0.05 : 0));
-    const out = seamlessPeriod(data, 50, n, fade);
-    expect(out).toHaveLength(n);
-    expect(out[0]).toBe(data[50]);
-    expect(out[n - 1]).toBe(data[49]);
-    expect(out[n - fade - 1]).toBe(data[50 + n - fade - 1]); // untouched before the fade
+    const original = Float32Array.from({ length: 300 }, (_, i) => wave(i) + (i >= 110 ? 0.05 : 0));
+    const data = original.slice();
+    blendSeam(data, 50, n, fade);
+    const loop = data.subarray(50, 150);
+    expect(loop[n - 1]).toBe(original[49]);
+    expect(data.subarray(0, 50 + n - fade)).toEqual(original.subarray(0, 50 + n - fade));
+    expect(data.subarray(150)).toEqual(original.subarray(150));
     for (let i = 0; i < n; i++) {
       if (i === 59) continue; // the recording's own step at index 110
-      const step = out[(i + 1) % n] - out[i];
+      const step = loop[(i + 1) % n] - loop[i];
       const ideal = wave(50 + i + 1) - wave(50 + i);
       expect(Math.abs(step - ideal)).toBeLessThan(0.05 / fade + 1e-6);
     }
@@ -179,14 +181,21 @@ describe('createLoopPlayer', () => {
     expect(ctx.playing).toHaveLength(1);
   });
 
-  it('loops one exact period of the file from its start', async () => {
+  it('loops one exact period of the file, starting at the start of that period', async () => {
     const { ctx, player } = setup();
     player.play();
     await settle();
     const [source] = ctx.sources;
     expect(source.loop).toBe(true);
-    expect(source.buffer!.length).toBe(PERIOD_SAMPLES);
-    expect(source.startedWith).toEqual([0, 0]);
+    expect(source.loopStart).toBeGreaterThan(0);
+    expect((source.loopEnd - source.loopStart) * RATE).toBeCloseTo(PERIOD_SAMPLES, 6);
+    expect(source.startedWith).toEqual([0, source.loopStart]);
+    // The seam was blended: the loop's last sample is the one that precedes its first.
+    const untouched = decodedLoopFile(PERIOD_SAMPLES);
+    const [first, end] = [Math.round(source.loopStart * RATE), Math.round(source.loopEnd * RATE)];
+    for (let c = 0; c < 2; c++) {
+      expect(source.buffer!.getChannelData(c)[end - 1]).toBe(untouched.getChannelData(c)[first - 1]);
+    }
   });
 
   it('resumes where it was paused, also after passing the seam', async () => {
@@ -201,13 +210,14 @@ describe('createLoopPlayer', () => {
     ctx.currentTime = 40; // time spent paused does not count
     player.play();
     await settle();
-    expect(ctx.sources[1].startedWith![1]).toBeCloseTo(7, 9);
+    const loopStart = ctx.sources[0].loopStart;
+    expect(ctx.sources[1].startedWith![1]).toBeCloseTo(loopStart + 7, 9);
 
     ctx.currentTime = 40 + 8; // 7 + 8 = 15 s: once round the loop and 15 - PERIOD into it
     player.pause();
     player.play();
     await settle();
-    expect(ctx.sources[2].startedWith![1]).toBeCloseTo(15 - PERIOD, 9);
+    expect(ctx.sources[2].startedWith![1]).toBeCloseTo(loopStart + 15 - PERIOD, 9);
     expect(ctx.playing).toHaveLength(1);
   });
 

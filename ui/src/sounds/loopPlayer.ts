@@ -7,11 +7,13 @@
 // The loop files are laid out by assets/sounds/make-sounds.sh:
 //   [encoder priming][GUARD samples][loop][GUARD samples](no padding)
 // where both guards continue the loop periodically. The period is a whole multiple
-// of QUANTUM, so it can be recovered from the decoded duration even if a decoder
-// keeps or trims the priming. One period is copied out of the middle of the front
-// guard and its last few milliseconds are crossfaded into the samples that precede
-// it, so the end of the buffer runs into its start the way the recording itself
-// continues, whatever the lossy coding did to the two copies of the seam.
+// of QUANTUM, so it can be recovered from the decoded duration whether a decoder
+// keeps or trims the priming. The source loops over one period starting in the
+// middle of the front guard; the last few milliseconds of that period are first
+// blended, in the decoded buffer itself, into the samples that precede its start,
+// so the loop end runs into the loop start the way the recording itself continues,
+// whatever the lossy coding did to the two copies of the seam. Working in place
+// keeps one decoded copy per sound (five loops at 44.1 kHz: ~115 MB).
 
 const FILE_RATE = 48000;
 const PRIMING = 1024;
@@ -32,6 +34,8 @@ export interface PcmBuffer {
 export interface LoopSource {
   buffer: PcmBuffer | null;
   loop: boolean;
+  loopStart: number;
+  loopEnd: number;
   connect(destination: unknown): unknown;
   disconnect(): void;
   start(when?: number, offset?: number): void;
@@ -53,7 +57,6 @@ export interface LoopContext {
   readonly destination: unknown;
   resume(): Promise<void>;
   decodeAudioData(data: ArrayBuffer): Promise<PcmBuffer>;
-  createBuffer(channels: number, length: number, sampleRate: number): PcmBuffer;
   createBufferSource(): LoopSource;
   createGain(): LoopGain;
 }
@@ -92,22 +95,16 @@ export function loopRegion(
 }
 
 /**
- * One period of `data` from `start`, its last `fade` samples blended into the
- * samples just before `start`, so sample length-1 leads into sample 0 exactly as
- * data[start - 1] leads into data[start].
+ * Blends the last `fade` samples of the period [start, start + length) of `data`
+ * into the samples just before `start`, in place, so that sample start+length-1
+ * leads into sample `start` exactly as data[start - 1] does.
  */
-export function seamlessPeriod(
-  data: Float32Array,
-  start: number,
-  length: number,
-  fade: number,
-): Float32Array {
-  const out = data.slice(start, start + length);
-  for (let i = length - fade; i < length; i++) {
-    const w = (i - (length - fade) + 1) / fade;
-    out[i] = out[i] * (1 - w) + data[start + i - length] * w;
+export function blendSeam(data: Float32Array, start: number, length: number, fade: number): void {
+  const end = start + length;
+  for (let i = end - fade; i < end; i++) {
+    const w = (i - (end - fade) + 1) / fade;
+    data[i] = data[i] * (1 - w) + data[i - length] * w;
   }
-  return out;
 }
 
 /** Where a loop of `period` seconds is after playing `elapsed` seconds from `offset`. */
@@ -117,16 +114,29 @@ export function loopPosition(offset: number, elapsed: number, period: number): n
   return p < 0 ? p + period : p;
 }
 
-function prepareLoop(context: LoopContext, decoded: PcmBuffer): PcmBuffer {
-  const region = loopRegion(decoded.duration, decoded.sampleRate, decoded.length);
+interface PreparedLoop {
+  buffer: PcmBuffer;
+  /** Seconds into the buffer; both 0 loops the whole buffer. */
+  loopStart: number;
+  loopEnd: number;
+  period: number;
+}
+
+function prepareLoop(decoded: PcmBuffer): PreparedLoop {
+  const rate = decoded.sampleRate;
+  const region = loopRegion(decoded.duration, rate, decoded.length);
   // Not laid out as above (a foreign file): loop it whole rather than not at all.
-  if (!region) return decoded;
-  const fade = Math.round(SEAM_FADE_SECONDS * decoded.sampleRate);
-  const loop = context.createBuffer(decoded.numberOfChannels, region.length, decoded.sampleRate);
+  if (!region) return { buffer: decoded, loopStart: 0, loopEnd: 0, period: decoded.duration };
+  const fade = Math.round(SEAM_FADE_SECONDS * rate);
   for (let c = 0; c < decoded.numberOfChannels; c++) {
-    loop.getChannelData(c).set(seamlessPeriod(decoded.getChannelData(c), region.start, region.length, fade));
+    blendSeam(decoded.getChannelData(c), region.start, region.length, fade);
   }
-  return loop;
+  return {
+    buffer: decoded,
+    loopStart: region.start / rate,
+    loopEnd: (region.start + region.length) / rate,
+    period: region.length / rate,
+  };
 }
 
 let sharedContext: LoopContext | null = null;
@@ -150,7 +160,8 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
 
   let context: LoopContext | null = null;
   let gain: LoopGain | null = null;
-  let loading: Promise<PcmBuffer | null> | null = null;
+  let loading: Promise<PreparedLoop | null> | null = null;
+  let prepared: PreparedLoop | null = null;
   let source: LoopSource | null = null;
   let wanted = false;
   let disposed = false;
@@ -158,10 +169,10 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
   let offset = 0;
   let startedAt = 0;
 
-  function load(ctx: LoopContext): Promise<PcmBuffer | null> {
+  function load(ctx: LoopContext): Promise<PreparedLoop | null> {
     loading ??= fetchBytes(src)
       .then((bytes) => ctx.decodeAudioData(bytes))
-      .then((decoded) => prepareLoop(ctx, decoded))
+      .then(prepareLoop)
       .catch((error: unknown) => {
         console.warn(`sound ${src} cannot play:`, error);
         loading = null; // the next play tries again
@@ -170,18 +181,21 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
     return loading;
   }
 
-  function start(ctx: LoopContext, loop: PcmBuffer): void {
+  function start(ctx: LoopContext, loop: PreparedLoop): void {
     if (!gain) {
       gain = ctx.createGain();
       gain.gain.value = volume;
       gain.connect(ctx.destination);
     }
+    prepared = loop;
     source = ctx.createBufferSource();
-    source.buffer = loop;
+    source.buffer = loop.buffer;
     source.loop = true;
+    source.loopStart = loop.loopStart;
+    source.loopEnd = loop.loopEnd;
     source.connect(gain);
     startedAt = ctx.currentTime;
-    source.start(0, offset);
+    source.start(0, loop.loopStart + offset);
   }
 
   function play(): void {
@@ -200,9 +214,8 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
 
   function pause(): void {
     wanted = false;
-    if (!source || !context) return;
-    const period = source.buffer?.duration ?? 0;
-    offset = loopPosition(offset, context.currentTime - startedAt, period);
+    if (!source || !context || !prepared) return;
+    offset = loopPosition(offset, context.currentTime - startedAt, prepared.period);
     source.stop();
     source.disconnect();
     source = null;

@@ -28,7 +28,7 @@ export function TodaySummary() {
   const totals = todayTotals(data);
   console.log(totals);
   return (
-    <div aria-label="Today's totals" className="grid grid-cols-1 gap-2">
+    <div role="group" aria-label="Today's totals" className="grid grid-cols-1 gap-2">
       <Tile value={oneDecimal(totals.finishedHours / 60)} label="Hours Done" />
       <Tile value={oneDecimal(totals.hoursLeft / 60)} label="Hours left" />
       <Tile value={totals.finishedPomodoros} label="Pomodoro Done" />

@@ -1,0 +1,29 @@
+// Kelvra's host: the page runs in one window and reaches SQLite through the "sql" plug-in.
+
+#include <memory>
+
+#include "app/greet.hpp"
+#include "app/host_config.hpp"
+#include "app/paths.hpp"
+#include "assets/asset_handler.hpp"
+#include "assets/embedded.hpp"
+#include "channel/router.hpp"
+#include "platform/run.hpp"
+#if KELVRA_HAS_SQL_BRIDGE
+#include "sql/bridge.hpp"
+#endif
+
+int main() {
+  using namespace kelvra;
+  const app::HostConfig config = app::make_host_config();
+
+  channel::Router router;
+#if KELVRA_HAS_SQL_BRIDGE
+  // An unknown folder leaves the path empty; the bridge then fails each load with its reason.
+  router.add_plugin("sql", sql::Bridge::create(app::config_dir(config.identifier).value_or("")));
+#endif
+  router.set_command_handler(app::host_command);
+
+  const assets::AssetHandler assets(assets::embedded_asset_table(), config.scheme);
+  return platform::run(config, router, assets);
+}

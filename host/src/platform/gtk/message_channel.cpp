@@ -1,0 +1,128 @@
+#include "platform/gtk/message_channel.hpp"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "channel/answer_script.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/origin.hpp"
+
+namespace kelvra::platform {
+namespace {
+
+constexpr const char* handler_name = "kelvra";
+constexpr const char* bridge_world = "kelvra-bridge";
+constexpr const char* event_name = "kelvra-invoke";
+
+// Runs in the page's world before any page script. It keeps its own references to what it uses,
+// so a page that later replaces JSON.stringify or dispatchEvent still reaches the host.
+const std::string page_world_script = std::string(R"JS((() => {
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const Custom = CustomEvent;
+  const stringify = JSON.stringify;
+  const target = document;
+  Object.defineProperty(window, "__kelvraInvoke", {
+    value: function __kelvraInvoke(message) {
+      dispatch.call(target, new Custom(")JS") + event_name + R"JS(", { detail: stringify(message) }));
+    },
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();)JS";
+
+// Runs in the isolated world, which shares the DOM but not the page's globals.
+const std::string bridge_world_script = std::string(R"JS((() => {
+  const handler = window.webkit.messageHandlers.)JS") + handler_name + R"JS(;
+  document.addEventListener(")JS" + event_name + R"JS(", (event) => {
+    if (typeof event.detail === "string") handler.postMessage(event.detail);
+  });
+})();)JS";
+
+// Injected into the top frame only: subframes get neither the entry function nor the bridge.
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+// Main-thread only. Shared with answers still in flight, which find `view` empty once the view
+// is gone.
+struct MessageChannel::Target {
+  WebKitWebView* view = nullptr;
+
+  void evaluate(const std::string& script) {
+    if (!view) return;
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+};
+
+MessageChannel::MessageChannel(const app::HostConfig& config, channel::Router& router)
+    : config_(config), router_(router), target_(std::make_shared<Target>()) {}
+
+MessageChannel::~MessageChannel() {
+  if (manager_) {
+    g_signal_handler_disconnect(manager_, handler_id_);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, handler_name, bridge_world);
+    g_object_unref(manager_);
+  }
+  target_->view = nullptr;
+}
+
+void MessageChannel::install(WebKitUserContentManager* manager) {
+  manager_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager));
+  handler_id_ = g_signal_connect(manager, (std::string("script-message-received::") + handler_name).c_str(),
+                                 G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, bridge_world);
+  add_top_frame_script(manager, bridge_world_script, bridge_world);
+  add_top_frame_script(manager, page_world_script, nullptr);
+}
+
+void MessageChannel::attach(WebKitWebView* view) {
+  target_->view = view;
+  using Shared = std::shared_ptr<Target>;
+  g_signal_connect_data(
+      view, "destroy",
+      G_CALLBACK(+[](GtkWidget*, gpointer target) { (*static_cast<Shared*>(target))->view = nullptr; }),
+      new Shared(target_), [](gpointer target, GClosure*) { delete static_cast<Shared*>(target); },
+      GConnectFlags{});
+}
+
+void MessageChannel::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  try {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    GCharPtr text(jsc_value_to_string(value));
+    static_cast<MessageChannel*>(self)->receive(text.get());
+  } catch (...) {
+    // Nothing may unwind into WebKit; a message that cannot even be routed has no answer.
+  }
+}
+
+void MessageChannel::receive(const char* text) {
+  WebKitWebView* view = target_->view;
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  if (!uri || !is_private_origin(uri, config_)) return;
+
+  channel::Sinks sinks;
+  sinks.answer = [target = target_](std::uint32_t id, channel::Json value) {
+    std::string script = channel::answer_script(id, value);
+    post_to_main([target, script = std::move(script)] { target->evaluate(script); });
+  };
+  sinks.console_error = [target = target_](std::string error) {
+    std::string script = channel::console_error_script(error);
+    post_to_main([target, script = std::move(script)] { target->evaluate(script); });
+  };
+  router_.route(text, sinks);
+}
+
+}  // namespace kelvra::platform

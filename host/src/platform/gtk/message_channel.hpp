@@ -1,0 +1,40 @@
+#pragma once
+// The page-to-host command channel on one web view.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "app/host_config.hpp"
+#include "channel/router.hpp"
+
+namespace kelvra::platform {
+
+// The page sees only window.__kelvraInvoke. It hands the message's JSON text to a script in an
+// isolated world, which alone can reach the script message handler; so neither the page's own
+// scripts nor any frame can post to the host except through that function, in the top frame.
+class MessageChannel {
+ public:
+  MessageChannel(const app::HostConfig& config, channel::Router& router);
+  ~MessageChannel();
+  MessageChannel(const MessageChannel&) = delete;
+  MessageChannel& operator=(const MessageChannel&) = delete;
+
+  // Installs the scripts and the handler; call before the view loads anything.
+  void install(WebKitUserContentManager* manager);
+  // The view whose page receives the answers. Forgotten when the view is destroyed.
+  void attach(WebKitWebView* view);
+
+ private:
+  struct Target;
+  static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
+  void receive(const char* text);
+
+  const app::HostConfig& config_;
+  channel::Router& router_;
+  WebKitUserContentManager* manager_ = nullptr;
+  gulong handler_id_ = 0;
+  std::shared_ptr<Target> target_;
+};
+
+}  // namespace kelvra::platform

@@ -1,0 +1,83 @@
+#include "platform/gtk/window.hpp"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "platform/gtk/gobject_ptr.hpp"
+
+namespace kelvra::platform {
+namespace {
+
+bool carries_files(GdkDragContext* context) {
+  for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
+    const bool files = g_strcmp0(name, "text/uri-list") == 0;
+    g_free(name);
+    if (files) return true;
+  }
+  return false;
+}
+
+// Connected before WebKit's own handlers run (they are class handlers, run last), so claiming
+// the event here keeps it from the page.
+gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!carries_files(context)) return FALSE;
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  return TRUE;
+}
+
+gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!carries_files(context)) return FALSE;
+  gtk_drag_finish(context, FALSE, FALSE, time);
+  return TRUE;
+}
+
+}  // namespace
+
+GtkWidget* make_window(const app::WindowSettings& settings) {
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, settings.inner_size.width, settings.inner_size.height);
+  gtk_window_set_resizable(window, settings.resizable);
+  gtk_window_set_decorated(window, settings.decorations);
+  gtk_window_set_keep_above(window, settings.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, settings.skip_taskbar);
+  if (settings.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (settings.min_size || settings.max_size) {
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (settings.min_size) {
+      geometry.min_width = settings.min_size->width;
+      geometry.min_height = settings.min_size->height;
+      hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (settings.max_size) {
+      geometry.max_width = settings.max_size->width;
+      geometry.max_height = settings.max_size->height;
+      hints |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  }
+  if (settings.maximized) gtk_window_maximize(window);
+  if (settings.fullscreen) gtk_window_fullscreen(window);
+  return widget;
+}
+
+void set_window_icon(GtkWindow* window, const app::WindowIcon& icon) {
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+    return;
+  }
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GObjectPtr<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_icon(window, pixbuf.get());
+}
+
+void keep_file_drops_from_page(GtkWidget* view) {
+  g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
+  g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
+}
+
+}  // namespace kelvra::platform

@@ -1,0 +1,214 @@
+// Starts the real executable under WebDriver with a fresh HOME, and always cleans up after it.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, readFileSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+import { Builder } from 'selenium-webdriver';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, '..', '..');
+export const ORIGIN = 'kelvra://localhost';
+
+/** The executable under test: $KELVRA_BIN, or build/kelvra of the repository. */
+export function kelvraBinary() {
+  return path.resolve(process.env.KELVRA_BIN || path.join(repoRoot, 'build', 'kelvra'));
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitFor(check, { timeout = 15000, interval = 50, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+function exited(child) {
+  return child.exitCode !== null || child.signalCode !== null;
+}
+
+async function stopChild(child, graceMs = 3000) {
+  if (!child || exited(child)) return;
+  const done = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), graceMs);
+  await done;
+  clearTimeout(timer);
+}
+
+/**
+ * An X display for the session: $DISPLAY when set, else a private Xvfb with openbox (the window
+ * manager gives the window its frame and the user's Alt+F4).
+ */
+export async function startDisplay() {
+  if (process.env.DISPLAY) return { display: process.env.DISPLAY, stop: async () => {} };
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    xvfb.once('exit', () => reject(new Error('Xvfb exited before it chose a display')));
+  });
+  const display = `:${number}`;
+  const wm = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  return {
+    display,
+    stop: async () => {
+      await stopChild(wm);
+      await stopChild(xvfb);
+    },
+  };
+}
+
+/** A fresh HOME with its XDG folders, and the environment that points at it. */
+export function makeHome(baseEnv = process.env) {
+  const home = mkdtempSync(path.join(os.tmpdir(), 'kelvra-e2e-'));
+  const dirs = {
+    home,
+    config: path.join(home, '.config'),
+    data: path.join(home, '.local', 'share'),
+    cache: path.join(home, '.cache'),
+  };
+  for (const dir of [dirs.config, dirs.data, dirs.cache]) mkdirSync(dir, { recursive: true });
+  const env = {
+    ...baseEnv,
+    HOME: home,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CACHE_HOME: dirs.cache,
+  };
+  return { dirs, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+/** Child processes of `pid`, read from /proc. */
+export function childrenOf(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+export function isAlive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return !/^\d+ \(.*\) Z/.test(stat);
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Starts WebKitWebDriver and a session on the executable. Options: env (extra variables for the
+ * app), home (reuse a home from makeHome), display (reuse one from startDisplay), binary.
+ * Returns { driver, pid, home, display, env, quit } where pid is the app's process id.
+ */
+export async function launch(options = {}) {
+  const cleanups = [];
+  const cleanup = async () => {
+    for (const fn of cleanups.reverse()) {
+      try {
+        await fn();
+      } catch {
+        // Teardown goes on whatever failed before it.
+      }
+    }
+    cleanups.length = 0;
+  };
+  try {
+    const display = options.display ?? (await startDisplay());
+    if (!options.display) cleanups.push(() => display.stop());
+    const home = options.home ?? makeHome();
+    if (!options.home) cleanups.push(() => home.remove());
+
+    // WebKitWebDriver hands its own environment to the program it starts.
+    const env = { ...home.env, DISPLAY: display.display, KELVRA_AUTOMATION: '1', ...(options.env ?? {}) };
+    const port = await freePort();
+    const driverProcess = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+    cleanups.push(() => stopChild(driverProcess));
+    const server = `http://127.0.0.1:${port}`;
+    await waitFor(
+      async () => {
+        if (exited(driverProcess)) throw new Error('WebKitWebDriver exited at start');
+        try {
+          return (await fetch(`${server}/status`)).ok;
+        } catch {
+          return false;
+        }
+      },
+      { what: 'WebKitWebDriver' },
+    );
+
+    const binary = options.binary ?? kelvraBinary();
+    const driver = await new Builder()
+      .usingServer(server)
+      .withCapabilities({ browserName: 'Kelvra', 'webkitgtk:browserOptions': { binary, args: [] } })
+      .build();
+    let quitDone = false;
+    const quitDriver = async () => {
+      if (quitDone) return;
+      quitDone = true;
+      await Promise.race([driver.quit().catch(() => {}), sleep(5000)]);
+    };
+    cleanups.push(quitDriver);
+    const pid = await waitFor(() => childrenOf(driverProcess.pid).find((p) => isAlive(p)), { what: 'the app process' });
+    // Should the session end without the app, make sure nothing of it outlives the test.
+    cleanups.push(() => {
+      if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+    });
+    return { driver, pid, home, display, env, quitDriver, quit: cleanup };
+  } catch (error) {
+    await cleanup();
+    throw error;
+  }
+}
+
+/** Waits until the app process `pid` has ended, or throws after `timeout` ms. */
+export function waitForExit(pid, timeout = 10000) {
+  return waitFor(() => !isAlive(pid), { timeout, what: `process ${pid} to end` });
+}
+
+/** Top-level X windows of `pid` as {id, width, height, mapped, name}. */
+export function windowsOf(pid, display) {
+  const env = { ...process.env, DISPLAY: display };
+  let ids = [];
+  try {
+    ids = execFileSync('xdotool', ['search', '--pid', String(pid)], { env, encoding: 'utf8' }).trim().split('\n');
+  } catch {
+    return [];
+  }
+  return ids.filter(Boolean).map((id) => {
+    const info = execFileSync('xwininfo', ['-id', id], { env, encoding: 'utf8' });
+    const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+    const name = /xwininfo: Window id: \S+ "(.*)"/.exec(info)?.[1] ?? '';
+    return {
+      id,
+      width: num('Width'),
+      height: num('Height'),
+      mapped: /Map State: IsViewable/.test(info),
+      name,
+    };
+  });
+}
+
+export { sleep, waitFor };

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# End-to-end tests: the real executable driven through WebKitWebDriver.
+# Usage: scripts/test-e2e.sh [path/to/kelvra]   (default build/kelvra)
+# Without a DISPLAY it starts Xvfb with openbox (for the window frame and Alt+F4) and, when
+# PulseAudio is installed, a private sound server with a null sink for the sound tests.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin="$(realpath "${1:-$root/build/kelvra}")"
+[ -x "$bin" ] || { echo "test-e2e: $bin is not an executable; run make build" >&2; exit 1; }
+
+pids=()
+tmp="$(mktemp -d)"
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec 3<> "$tmp/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$tmp/display")"
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+fi
+
+if [ -z "${PULSE_SERVER:-}" ] && command -v pulseaudio >/dev/null; then
+  export PULSE_RUNTIME_PATH="$tmp/pulse"
+  mkdir -p "$PULSE_RUNTIME_PATH"
+  if pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+      --load="module-native-protocol-unix socket=$PULSE_RUNTIME_PATH/native auth-anonymous=1" \
+      --load="module-null-sink sink_name=kelvra_null" >/dev/null 2>&1 &
+  then
+    pids+=($!)
+    export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
+  fi
+fi
+
+cd "$root/e2e"
+[ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error
+KELVRA_BIN="$bin" npm test

@@ -14,6 +14,7 @@ using channel::Reply;
 namespace {
 
 constexpr const char* kShutDown = "the database bridge has shut down";
+constexpr const char* kNoAppPath = "No App path was found!";
 
 std::string invalid_args(const std::string& name, const std::string& command,
                          const std::string& reason) {
@@ -92,14 +93,26 @@ Bridge::Bridge(std::filesystem::path config_dir, BridgeOptions options)
       options_(std::move(options)),
       workers_(options_.workers, registry_.line()) {
   std::error_code error;
-  std::filesystem::create_directories(config_dir_, error);
-  if (error) startup_problem_ = "problems creating App directory!";
+  if (config_dir_.empty()) {
+    startup_problem_ = kNoAppPath;
+  } else if (std::filesystem::create_directories(config_dir_, error); error) {
+    startup_problem_ = "problems creating App directory!";
+  }
   if (options_.maintenance_interval.count() > 0) maintenance_ = std::thread([this] { maintain(); });
 }
 
 Bridge::~Bridge() { shutdown(); }
 
 void Bridge::handle(const std::string& command, const Json& message, Reply reply) {
+  // Nothing may escape into the caller's event loop; an exception here can only be exhaustion.
+  try {
+    dispatch(command, message, reply);
+  } catch (const std::exception& e) {
+    reply(Outcome::failure(e.what()));
+  }
+}
+
+void Bridge::dispatch(const std::string& command, const Json& message, const Reply& reply) {
   auto cancel = [reply] { reply(Outcome::failure(kShutDown)); };
   auto fail = [&](const std::string& text) { reply(Outcome::failure(text)); };
 
@@ -142,6 +155,8 @@ void Bridge::load(const std::string& db, const Reply& reply) {
   auto target = map_connection_string(db, config_dir_);
   if (!target) return reply(Outcome::failure(target.error()));
 
+  // The host hands over an empty path when it could not find the user's configuration folder.
+  if (config_dir_.empty()) return reply(Outcome::failure(kNoAppPath));
   std::error_code error;
   std::filesystem::create_directories(config_dir_, error);
   if (error) return reply(Outcome::failure("Problem creating App directory!"));

@@ -49,6 +49,8 @@ class Bridge final : public channel::Plugin {
   using Held = DatabaseRegistry::Held;
 
   Bridge(std::filesystem::path config_dir, BridgeOptions options);
+  void dispatch(const std::string& command, const channel::Json& message,
+                const channel::Reply& reply);
   void load(const std::string& db, const channel::Reply& reply);
   void execute(const Held& held, const std::string& db, const std::string& query,
                const channel::Json& values, const channel::Reply& reply);

@@ -36,7 +36,7 @@ int bind_one(sqlite3_stmt* statement, int index, const Json& value) {
     case Json::value_t::boolean:
       return bind_text(value.get<bool>() ? "true" : "false");
     default:  // numbers, arrays, objects and binary travel as their compact JSON text
-      return bind_text(value.dump());
+      return bind_text(value.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 }
 

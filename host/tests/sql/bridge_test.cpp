@@ -258,10 +258,10 @@ TEST_F(BridgeTest, ExecuteAnswersItsOwnChangesAndTheLastRowId) {
   expect_ok(
       call(*bridge, "execute", sql_msg(db, "INSERT INTO t VALUES (?, 1), (?, 2)", {"a", "b"})),
       Json::array({2, 2}));
-  // Neither a statement that matches nothing nor one that changes no rows reports the insert's 2.
+  // Neither a statement that changes no rows nor one that matches nothing reports the insert's 2.
+  expect_ok(call(*bridge, "execute", sql_msg(db, "CREATE TABLE u(x)")), Json::array({0, 2}));
   expect_ok(call(*bridge, "execute", sql_msg(db, "UPDATE t SET n = 1 WHERE id = ?", {"x"})),
             Json::array({0, 2}));
-  expect_ok(call(*bridge, "execute", sql_msg(db, "CREATE TABLE u(x)")), Json::array({0, 2}));
   expect_ok(call(*bridge, "execute",
                  sql_msg(db, "INSERT INTO t VALUES ('c', 3);\nINSERT INTO u VALUES (1);\n")),
             Json::array({2, 1}));
@@ -331,7 +331,7 @@ TEST_F(BridgeTest, FailuresCarryTheirTexts) {
                  "database sqlite:junk.db not loaded");
 }
 
-TEST_F(BridgeTest, AnUncreatableDirectoryFailsEveryLoadAndPrintsNothing) {
+TEST_F(BridgeTest, AMissingOrUncreatableDirectoryFailsEveryLoadAndPrintsNothing) {
   // Running as root makes file modes moot; a regular file in the way stops creation for anyone.
   std::ofstream(dir.path() / "plain") << "x";
   ::testing::internal::CaptureStdout();
@@ -340,6 +340,10 @@ TEST_F(BridgeTest, AnUncreatableDirectoryFailsEveryLoadAndPrintsNothing) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(bridge->startup_problem(), "problems creating App directory!");
   expect_failure(outcome, "Problem creating App directory!");
+
+  auto nowhere = Bridge::create("");
+  EXPECT_EQ(nowhere->startup_problem(), "No App path was found!");
+  expect_failure(call(*nowhere, "load", load_msg("sqlite:test.db")), "No App path was found!");
 }
 
 TEST_F(BridgeTest, CloseOneOrAll) {
@@ -416,6 +420,25 @@ TEST_F(BridgeTest, StatementsRunInArrivalOrderAndEachIsAnsweredOnce) {
   EXPECT_EQ(stored, in_sequence);
 }
 
+TEST_F(BridgeTest, IdleConnectionsAreClosedInTheBackground) {
+  BridgeOptions options{.maintenance_interval = 10ms};
+  options.pool.idle_timeout = 1ms;
+  auto bridge = make(options);
+  const std::string db = "sqlite:test.db";
+  ASSERT_TRUE(call(*bridge, "load", load_msg(db)).ok);
+  ASSERT_TRUE(call(*bridge, "execute", sql_msg(db, "CREATE TABLE t(x)")).ok);
+  // SQLite removes the log when the last connection on the file closes.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::filesystem::exists(config() / "test.db-wal") &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_FALSE(std::filesystem::exists(config() / "test.db-wal"));
+  // The pool opens a new connection when asked again.
+  expect_ok(call(*bridge, "select", sql_msg(db, "SELECT count(*) AS n FROM t")),
+            Json::parse(R"([{"n":0}])"));
+}
+
 TEST_F(BridgeTest, ShutdownClosesEveryPoolAndRefusesLaterWork) {
   auto bridge = make();
   const std::string db = "sqlite:test.db";
@@ -424,7 +447,6 @@ TEST_F(BridgeTest, ShutdownClosesEveryPoolAndRefusesLaterWork) {
   ASSERT_TRUE(std::filesystem::exists(config() / "test.db-wal"));
 
   bridge->shutdown();
-  // SQLite removes the log when the last connection on the file closes.
   EXPECT_FALSE(std::filesystem::exists(config() / "test.db-wal"));
   EXPECT_EQ(open_descriptors(config() / "test.db"), 0);
   expect_failure(call(*bridge, "select", sql_msg(db, "SELECT 1")),

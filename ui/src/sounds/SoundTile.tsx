@@ -63,7 +63,7 @@ export function SoundTile({ src, img }: { src: string; img: string }) {
     : 'grayscale hover:grayscale-50';
 
   return (
-    <div className="group relative aspect-square w-20">
+    <div className="group relative aspect-square size-20 shrink-0">
       <button
         type="button"
         aria-label={soundName(src)}

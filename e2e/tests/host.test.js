@@ -2,7 +2,9 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import http from 'node:http';
-import { ORIGIN, launch, sleep, waitFor, waitForExit, windowsOf, isAlive } from '../lib/harness.js';
+import { ORIGIN, launch, makeHome, sleep, startDisplay, waitFor, waitForExit, windowsOf, isAlive } from '../lib/harness.js';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
 
 // Sends one command through the page's entry function with ids registered as the page's
 // command module does, and resolves with {ok, value} once the host answers.
@@ -48,6 +50,16 @@ describe('host window, origin and command channel', () => {
   test('the page is served from the private origin', async () => {
     assert.equal(await app.driver.getCurrentUrl(), `${ORIGIN}/`);
     assert.equal(await app.driver.executeScript('return location.origin'), ORIGIN);
+    // The response headers are real ones the page can read, not only WebKit's content type.
+    const headers = await app.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      fetch('/index.html').then((r) => done({
+        status: r.status,
+        type: r.headers.get('content-type'),
+        allow: r.headers.get('access-control-allow-origin'),
+      }), (e) => done({ error: String(e) }));
+    `);
+    assert.deepEqual(headers, { status: 200, type: 'text/html', allow: ORIGIN });
   });
 
   test('greet answers through the success callback and leaves no callback behind', async () => {
@@ -182,6 +194,33 @@ describe('exit', () => {
       await waitForExit(app.pid);
     } finally {
       await app.quit();
+    }
+  });
+});
+
+describe('web view environment', () => {
+  test('local storage lives in the data folder and survives a restart', async () => {
+    const display = await startDisplay();
+    const home = makeHome();
+    try {
+      const first = await launch({ display, home });
+      try {
+        await first.driver.executeScript('localStorage.setItem("probe", JSON.stringify({ state: 1 }))');
+        await first.quitDriver();
+        await waitForExit(first.pid);
+      } finally {
+        await first.quit();
+      }
+      assert.ok(existsSync(path.join(home.dirs.data, 'app.kelvra.Kelvra', 'localstorage')));
+      const second = await launch({ display, home });
+      try {
+        assert.equal(await second.driver.executeScript('return localStorage.getItem("probe")'), '{"state":1}');
+      } finally {
+        await second.quit();
+      }
+    } finally {
+      home.remove();
+      await display.stop();
     }
   });
 });

@@ -7,7 +7,7 @@
 #include "channel/answer_script.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/main_thread.hpp"
-#include "platform/gtk/origin.hpp"
+#include "app/origin.hpp"
 
 namespace kelvra::platform {
 namespace {
@@ -111,7 +111,7 @@ void MessageChannel::on_message(WebKitUserContentManager*, WebKitJavascriptResul
 void MessageChannel::receive(const char* text) {
   WebKitWebView* view = target_->view;
   const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (!uri || !is_private_origin(uri, config_)) return;
+  if (!uri || !app::is_private_origin(uri, config_)) return;
 
   channel::Sinks sinks;
   sinks.answer = [target = target_](std::uint32_t id, channel::Json value) {

@@ -1,7 +1,7 @@
 #include "platform/gtk/navigation_policy.hpp"
 
 #include "platform/gtk/gobject_ptr.hpp"
-#include "platform/gtk/origin.hpp"
+#include "app/origin.hpp"
 
 namespace kelvra::platform {
 namespace {
@@ -24,14 +24,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const bool own = uri && is_private_origin(uri, config);
+    const bool own = uri && app::is_private_origin(uri, config);
     if (own && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
     // The one window shows the page only; other places belong in the user's browser, and only
     // when the user asked for them.
-    if (uri && !own && webkit_navigation_action_is_user_gesture(action) && may_open_externally(uri, config)) {
+    if (uri && !own && webkit_navigation_action_is_user_gesture(action) && app::may_open_externally(uri, config)) {
       open_externally(uri);
     }
     webkit_policy_decision_ignore(decision);

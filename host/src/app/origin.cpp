@@ -1,19 +1,15 @@
-#include "platform/gtk/origin.hpp"
+#include "app/origin.hpp"
 
 #include <glib.h>
 
 #include <regex>
 #include <string>
 
-#include "platform/gtk/gobject_ptr.hpp"
+namespace kelvra::app {
 
-namespace kelvra::platform {
-
-bool is_private_origin(std::string_view uri, const app::HostConfig& config) {
+bool is_private_origin(std::string_view uri, const HostConfig& config) {
   const std::string text(uri);
-  GError* raw_error = nullptr;
-  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &raw_error);
-  GErrorPtr error(raw_error);
+  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (!parsed) return false;
   const char* scheme = g_uri_get_scheme(parsed);
   const char* host = g_uri_get_host(parsed);
@@ -24,9 +20,9 @@ bool is_private_origin(std::string_view uri, const app::HostConfig& config) {
   return ok;
 }
 
-bool may_open_externally(std::string_view uri, const app::HostConfig& config) {
+bool may_open_externally(std::string_view uri, const HostConfig& config) {
   const std::regex scope(config.open_url_scope);
   return std::regex_search(uri.begin(), uri.end(), scope);
 }
 
-}  // namespace kelvra::platform
+}  // namespace kelvra::app

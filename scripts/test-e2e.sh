@@ -19,12 +19,13 @@ trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
   exec 3<> "$tmp/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
   export DISPLAY=":$(head -n1 "$tmp/display")"
   openbox >/dev/null 2>&1 &
   pids+=($!)
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
 fi
 
 if [ -z "${PULSE_SERVER:-}" ] && command -v pulseaudio >/dev/null; then

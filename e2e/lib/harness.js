@@ -58,7 +58,7 @@ async function stopChild(child, graceMs = 3000) {
  */
 export async function startDisplay() {
   if (process.env.DISPLAY) return { display: process.env.DISPLAY, stop: async () => {} };
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '2048x1536x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const number = await new Promise((resolve, reject) => {
@@ -70,7 +70,16 @@ export async function startDisplay() {
     xvfb.once('exit', () => reject(new Error('Xvfb exited before it chose a display')));
   });
   const display = `:${number}`;
-  const wm = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  const env = { ...process.env, DISPLAY: display };
+  const wm = spawn('openbox', [], { env, stdio: 'ignore' });
+  // xdotool's windowactivate needs the manager's EWMH support in place.
+  await waitFor(() => {
+    try {
+      return /window id #/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, encoding: 'utf8' }));
+    } catch {
+      return false;
+    }
+  }, { what: 'openbox' });
   return {
     display,
     stop: async () => {
@@ -197,17 +206,22 @@ export function windowsOf(pid, display) {
   } catch {
     return [];
   }
-  return ids.filter(Boolean).map((id) => {
-    const info = execFileSync('xwininfo', ['-id', id], { env, encoding: 'utf8' });
+  return ids.filter(Boolean).flatMap((id) => {
+    let info;
+    try {
+      info = execFileSync('xwininfo', ['-id', id], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      return []; // GTK's short-lived helper windows can go between the search and the look
+    }
     const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
     const name = /xwininfo: Window id: \S+ "(.*)"/.exec(info)?.[1] ?? '';
-    return {
+    return [{
       id,
       width: num('Width'),
       height: num('Height'),
       mapped: /Map State: IsViewable/.test(info),
       name,
-    };
+    }];
   });
 }
 

@@ -1,8 +1,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import http from 'node:http';
-import { ORIGIN, launch, makeHome, sleep, startDisplay, waitFor, waitForExit, windowsOf, isAlive } from '../lib/harness.js';
+import { ORIGIN, kelvraBinary, launch, makeHome, sleep, startDisplay, waitFor, waitForExit, windowsOf, isAlive } from '../lib/harness.js';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 
@@ -45,6 +45,19 @@ describe('host window, origin and command channel', () => {
     assert.equal(windows.length, 1);
     assert.equal(windows[0].name, 'Kelvra');
     assert.deepEqual([windows[0].width, windows[0].height], [800, 600]);
+  });
+
+  test('the client area is 800x600 logical pixels: 1600x1200 at a scale of 2', async () => {
+    const scaled = await launch({ env: { GDK_SCALE: '2' } });
+    try {
+      const [win] = await waitFor(() => {
+        const mapped = windowsOf(scaled.pid, scaled.display.display).filter((w) => w.mapped && w.width > 20);
+        return mapped.length > 0 && mapped;
+      });
+      assert.deepEqual([win.width, win.height], [1600, 1200]);
+    } finally {
+      await scaled.quit();
+    }
   });
 
   test('the page is served from the private origin', async () => {
@@ -170,21 +183,39 @@ describe('host window, origin and command channel', () => {
 });
 
 describe('exit', () => {
-  test('closing the window ends the process', async () => {
-    const app = await launch();
+  // Started directly, as a user would, so the exit status and the error stream are ours to see.
+  test('closing the window ends the process with status 0', async () => {
+    const display = await startDisplay();
+    const home = makeHome();
+    const app = spawn(kelvraBinary(), [], { env: { ...home.env, DISPLAY: display.display }, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    app.stderr.on('data', (chunk) => (stderr += chunk));
+    const exit = new Promise((resolve) => app.once('exit', (code, signal) => resolve({ code, signal })));
     try {
       const [win] = await waitFor(() => {
-        const mapped = windowsOf(app.pid, app.display.display).filter((w) => w.mapped && w.width > 10);
+        const mapped = windowsOf(app.pid, display.display).filter((w) => w.mapped && w.width > 10);
         return mapped.length > 0 && mapped;
       });
-      const env = { ...process.env, DISPLAY: app.display.display };
+      await sleep(500);
+      const env = { ...process.env, DISPLAY: display.display };
       execFileSync('xdotool', ['windowactivate', '--sync', win.id], { env });
       execFileSync('xdotool', ['key', '--clearmodifiers', 'alt+F4'], { env });
-      await waitForExit(app.pid);
-      assert.equal(isAlive(app.pid), false);
+      assert.deepEqual(await Promise.race([exit, sleep(10000).then(() => 'still running')]), { code: 0, signal: null });
+      assert.equal(stderr, '');
     } finally {
-      await app.quit();
+      if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
+      home.remove();
+      await display.stop();
     }
+  });
+
+  test('without a display the host prints the fatal message and exits 1', () => {
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const run = spawnSync(kelvraBinary(), [], { env, encoding: 'utf8', timeout: 10000 });
+    assert.equal(run.status, 1);
+    assert.match(run.stderr, /^error while running Kelvra application: \S/);
   });
 
   test('ending the WebDriver session ends the process', async () => {

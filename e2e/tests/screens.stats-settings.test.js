@@ -1,0 +1,223 @@
+// The statistics and settings screens against the real executable, a real database file and
+// real local storage in a temporary HOME.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { By, until } from 'selenium-webdriver';
+import { launch, makeHome, startDisplay, waitFor } from '../lib/harness.js';
+
+const CREATE_TABLE = `CREATE TABLE IF NOT EXISTS tasks (
+      id TEXT PRIMARY KEY,
+      name TEXT,
+      description TEXT,
+      due_date TEXT,
+      repeat_daily INTEGER,
+      duration INTEGER,
+      completed_subtasks INTEGER,
+      total_subtasks INTEGER,
+      completed INTEGER
+    );`;
+
+const databasePath = (home) => path.join(home.dirs.config, 'app.kelvra.Kelvra', 'test.db');
+// The seeded file is not in WAL mode, so a read can meet the app's write lock: wait it out.
+const sql = (home, statement) =>
+  execFileSync('sqlite3', ['-cmd', '.timeout 5000', databasePath(home), statement], { encoding: 'utf8' }).trim();
+
+async function visible(driver, locator, timeout = 10000) {
+  const element = await driver.wait(until.elementLocated(locator), timeout);
+  await driver.wait(until.elementIsVisible(element), timeout);
+  return element;
+}
+
+const link = (text) => By.xpath(`//header//a[normalize-space()=${JSON.stringify(text)}]`);
+const button = (name) => By.xpath(`//button[normalize-space()=${JSON.stringify(name)} or @aria-label=${JSON.stringify(name)}]`);
+
+// A closed dialog's overlay fades out over the page for a moment; click once the link is on top.
+async function go(driver, linkText) {
+  const target = await visible(driver, link(linkText));
+  await waitFor(
+    () =>
+      driver.executeScript(
+        `const r = arguments[0].getBoundingClientRect();
+         return arguments[0].contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));`,
+        target,
+      ),
+    { what: `the ${linkText} link to be uncovered` },
+  );
+  await target.click();
+}
+
+const CAPTIONS = [
+  'total completed pomodoros',
+  'total completed hours',
+  'total completed tasks',
+  'total completed hours this week',
+];
+
+// Each figure is the first line of the tile that holds its caption.
+async function figures(driver) {
+  await visible(driver, By.xpath(`//span[normalize-space()="${CAPTIONS[3]}"]`));
+  return Promise.all(
+    CAPTIONS.map(async (caption) => {
+      const tile = await driver.findElement(By.xpath(`//div[span[normalize-space()=${JSON.stringify(caption)}]]`));
+      return (await tile.findElement(By.css('span')).getText()).trim();
+    }),
+  );
+}
+
+async function counterValue(driver, label) {
+  const group = await visible(driver, By.xpath(`//*[@role="group" and @aria-label=${JSON.stringify(label)}]`));
+  return (await group.findElement(By.css('span')).getText()).trim();
+}
+
+describe('statistics and delete-all', () => {
+  let display;
+  let home;
+  let app;
+  before(async () => {
+    display = await startDisplay();
+    home = makeHome();
+    mkdirSync(path.dirname(databasePath(home)), { recursive: true });
+    const now = new Date(Date.now() - 1000).toISOString();
+    sql(
+      home,
+      `${CREATE_TABLE}
+       INSERT INTO tasks VALUES ('today', 'write', '', '${now}', 0, 25, 3, 4, 0);
+       INSERT INTO tasks VALUES ('old', 'read', '', '2020-01-01T10:00:00.000Z', 0, 25, 4, 4, 1);`,
+    );
+    app = await launch({ display, home });
+  });
+  after(async () => {
+    await app?.quit();
+    home?.remove();
+    await display?.stop();
+  });
+
+  test('the figures count every task and the week only recent ones; the chart runs Sunday to Saturday', async () => {
+    const { driver } = app;
+    await go(driver, 'Data');
+    // 175 minutes in all; this week only today's 75 minutes, which round to 1.3 hours.
+    assert.deepEqual(await figures(driver), ['7', '2.9', '1', '1.3']);
+
+    const xLabels = await driver.executeScript(
+      `return [...document.querySelectorAll('.recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => t.textContent)`,
+    );
+    assert.equal(xLabels[0], 'sunday');
+    assert.equal(xLabels.at(-1), 'saturday');
+    const yTicks = await driver.executeScript(
+      `return [...document.querySelectorAll('.recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => Number(t.textContent))`,
+    );
+    assert.equal(yTicks.length, 5);
+    assert.equal(yTicks[0], 0);
+    assert.ok(yTicks[4] >= 1.3, `top tick ${yTicks[4]} is below the tallest bar`);
+  });
+
+  test('Delete All Data empties the table and the figures drop to zero', async () => {
+    const { driver } = app;
+    await go(driver, 'Settings');
+    await (await visible(driver, button('Delete All Data'))).click();
+    await visible(driver, By.xpath('//*[normalize-space()="you about to delete all your data !!"]'));
+    await (await visible(driver, button('Delete'))).click();
+    await waitFor(() => sql(home, 'SELECT count(*) FROM tasks') === '0', { what: 'the tasks to be deleted' });
+
+    await go(driver, 'Data');
+    await waitFor(async () => JSON.stringify(await figures(driver)) === JSON.stringify(['0', '0', '0', '0.0']), {
+      what: 'the figures to drop to zero',
+    });
+  });
+});
+
+describe('settings', () => {
+  let display;
+  let home;
+  before(async () => {
+    display = await startDisplay();
+    home = makeHome();
+  });
+  after(async () => {
+    home?.remove();
+    await display?.stop();
+  });
+
+  test('a saved length survives a restart; an unsaved change is dropped on leaving', async () => {
+    const first = await launch({ display, home });
+    try {
+      const { driver } = first;
+      await go(driver, 'Settings');
+      assert.equal(await counterValue(driver, 'Time For Pomodoro :'), '25');
+      const down = await visible(driver, button('Decrease Time For Pomodoro :'));
+      await down.click();
+      await down.click();
+      assert.equal(await counterValue(driver, 'Time For Pomodoro :'), '160');
+
+      await (await visible(driver, button('Save'))).click();
+      await visible(driver, By.xpath('//button[normalize-space()="Saved"]'), 5000);
+      const stored = await driver.executeScript(
+        'return [localStorage.getItem("quorvane-settings"), localStorage.getItem("settings")]',
+      );
+      const saved = { pomodoroLength: 160, shortBreakLength: 5, longBreakLength: 15, numPomodorosBeforeLongBreak: 4, autoStartNextPomodoro: false };
+      assert.deepEqual(JSON.parse(stored[0]), saved);
+      assert.deepEqual(JSON.parse(stored[1]), { state: { settings: saved }, version: 0 });
+
+      await (await visible(driver, button('Increase Short Break Time :'))).click();
+      assert.equal(await counterValue(driver, 'Short Break Time :'), '10');
+      await go(driver, 'Home');
+      await go(driver, 'Settings');
+      assert.equal(await counterValue(driver, 'Short Break Time :'), '5');
+    } finally {
+      await first.quit();
+    }
+
+    const second = await launch({ display, home });
+    try {
+      await go(second.driver, 'Settings');
+      assert.equal(await counterValue(second.driver, 'Time For Pomodoro :'), '160');
+    } finally {
+      await second.quit();
+    }
+  });
+});
+
+describe('about screens', () => {
+  let app;
+  before(async () => {
+    app = await launch();
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  // The scrolling viewport of the screen area, and where the text column sits inside it.
+  const layout = (driver) =>
+    driver.executeScript(`
+      const viewport = document.querySelector('[data-radix-scroll-area-viewport]:has(img[src="/justlogo.svg"])');
+      const column = viewport.querySelector('img').closest('div.flex-1');
+      const v = viewport.getBoundingClientRect(), c = column.getBoundingClientRect();
+      return { viewportHeight: viewport.clientHeight, scrollHeight: viewport.scrollHeight,
+               columnTop: c.top - v.top, columnBottom: v.bottom - c.bottom,
+               headerTop: document.querySelector('header').getBoundingClientRect().top };
+    `);
+
+  test('"/why" sits centred in the screen area and scrolls inside it when the window is too low', async () => {
+    const { driver } = app;
+    await (await visible(driver, By.xpath('//header//a[@href="/why"]'))).click();
+    await visible(driver, By.xpath('//h1[normalize-space()="Why ?"]'));
+    const roomy = await layout(driver);
+    assert.equal(roomy.scrollHeight, roomy.viewportHeight);
+    // The column fills the viewport, so its content is centred by the column itself.
+    assert.equal(roomy.columnTop, 0);
+    assert.equal(roomy.columnBottom, 0);
+
+    await driver.manage().window().setRect({ width: 800, height: 300 });
+    await waitFor(async () => (await layout(driver)).viewportHeight < roomy.viewportHeight, { what: 'the window to shrink' });
+    await driver.executeScript(
+      `document.querySelector('[data-radix-scroll-area-viewport]:has(img[src="/justlogo.svg"])').scrollTop = 10000`,
+    );
+    const low = await layout(driver);
+    assert.ok(low.scrollHeight > low.viewportHeight, 'the text overflows the low window');
+    assert.ok(low.columnTop < 0, 'the column has scrolled inside the screen area');
+    assert.equal(low.headerTop, 0);
+  });
+});

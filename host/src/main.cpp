@@ -5,6 +5,7 @@
 #include "app/greet.hpp"
 #include "app/host_config.hpp"
 #include "app/paths.hpp"
+#include "app/window_icons.hpp"
 #include "assets/asset_handler.hpp"
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
@@ -15,7 +16,9 @@
 
 int main() {
   using namespace kelvra;
-  const app::HostConfig config = app::make_host_config();
+  app::HostConfig config = app::make_host_config();
+  const auto icons = app::embedded_window_icons();
+  config.window_icons.assign(icons.begin(), icons.end());
 
   channel::Router router;
 #if KELVRA_HAS_SQL_BRIDGE

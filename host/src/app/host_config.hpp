@@ -69,7 +69,9 @@ struct HostConfig {
                                  "icons/icon.ico"};
   // The only URLs the host hands to the system's default handler.
   std::string open_url_scope = "^https?://";
-  std::optional<WindowIcon> window_icon;  // none until the packaged icon is embedded
+  // The application icon at each size the window system may ask for (the 256 by 256 one among
+  // them); none leaves the window with the system's default icon.
+  std::vector<WindowIcon> window_icons;
   // Private scheme and its one host; the page's origin is scheme + "://" + host.
   std::string scheme = "kelvra";
   std::string scheme_host = "localhost";

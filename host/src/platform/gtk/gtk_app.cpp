@@ -35,6 +35,10 @@ int run_shell(const app::HostConfig& config, channel::Router& router, const asse
     const char* display = std::getenv("DISPLAY");
     return fail(config, std::string("cannot open display: ") + (display ? display : ""));
   }
+  // WM_CLASS would otherwise be "App.kelvra.Kelvra" (GDK capitalises the name while it starts,
+  // so this has to come after), which matches neither the desktop entry's StartupWMClass nor
+  // its file name.
+  gdk_set_program_class(config.identifier.c_str());
   if (config.windows.size() != 1) return fail(config, "exactly one window is supported");
   const app::WindowSettings& settings = config.windows.front();
 
@@ -52,7 +56,7 @@ int run_shell(const app::HostConfig& config, channel::Router& router, const asse
   channel.install(content.get());
 
   GtkWidget* window = make_window(settings);
-  if (config.window_icon) set_window_icon(GTK_WINDOW(window), *config.window_icon);
+  set_window_icons(GTK_WINDOW(window), config.window_icons);
   WebKitWebView* view = make_web_view(context.get(), content.get(), options);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   channel.attach(view);

@@ -2,6 +2,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <vector>
+
 #include "platform/gtk/gobject_ptr.hpp"
 
 namespace kelvra::platform {
@@ -63,16 +65,23 @@ GtkWidget* make_window(const app::WindowSettings& settings) {
   return widget;
 }
 
-void set_window_icon(GtkWindow* window, const app::WindowIcon& icon) {
-  if (icon.width <= 0 || icon.height <= 0 ||
-      icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
-    return;
+void set_window_icons(GtkWindow* window, std::span<const app::WindowIcon> icons) {
+  std::vector<GObjectPtr<GdkPixbuf>> pixbufs;
+  GList* list = nullptr;
+  for (const app::WindowIcon& icon : icons) {
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+      continue;
+    }
+    // The pixels are static data of the executable: the pixbuf reads them in place.
+    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    pixbufs.emplace_back(
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
+    g_bytes_unref(bytes);
+    list = g_list_append(list, pixbufs.back().get());
   }
-  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-  GObjectPtr<GdkPixbuf> pixbuf(
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
-  g_bytes_unref(bytes);
-  gtk_window_set_icon(window, pixbuf.get());
+  if (list) gtk_window_set_icon_list(window, list);
+  g_list_free(list);
 }
 
 void keep_file_drops_from_page(GtkWidget* view) {

@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <span>
+
 #include "app/host_config.hpp"
 
 namespace kelvra::platform {
@@ -10,8 +12,10 @@ namespace kelvra::platform {
 // A window laid out by `settings`; the caller adds the content and shows it.
 GtkWidget* make_window(const app::WindowSettings& settings);
 
-// Sets the window's icon from 8-bit RGBA pixels; ignores an image whose size does not match.
-void set_window_icon(GtkWindow* window, const app::WindowIcon& icon);
+// Gives the window its icon at every size in `icons` (8-bit RGBA), so the window system picks a
+// drawn size rather than scaling one; images whose byte count does not match their size are
+// left out.
+void set_window_icons(GtkWindow* window, std::span<const app::WindowIcon> icons);
 
 // Files dropped on `view` are taken by the window and never reach the page.
 void keep_file_drops_from_page(GtkWidget* view);

@@ -38,7 +38,7 @@ export function TaskCard({ task, handleDeleteTask }: { task: Task; handleDeleteT
         <span
           className={`text-xs font-bold ${done ? 'text-main100 line-through decoration-solid' : 'text-font/50'}`}
         >
-          {task.completedSubTasks}/{task.totalSubTasks} Done
+          {`${task.completedSubTasks}/${task.totalSubTasks} Done`}
         </span>
         <span className="relative size-5" role="img" aria-label={`${Math.round(percentage)}% done`}>
           <CircularProgressbar

@@ -1,0 +1,206 @@
+// The home screen against the real executable and a real database file in a temporary HOME.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { By, Key, until } from 'selenium-webdriver';
+import { launch, makeHome, sleep, waitFor } from '../lib/harness.js';
+
+const CREATE_TABLE = `CREATE TABLE IF NOT EXISTS tasks (
+      id TEXT PRIMARY KEY,
+      name TEXT,
+      description TEXT,
+      due_date TEXT,
+      repeat_daily INTEGER,
+      duration INTEGER,
+      completed_subtasks INTEGER,
+      total_subtasks INTEGER,
+      completed INTEGER
+    );`;
+
+function databasePath(home) {
+  return path.join(home.dirs.config, 'app.kelvra.Kelvra', 'test.db');
+}
+
+function sql(home, statement) {
+  return execFileSync('sqlite3', ['-json', databasePath(home), statement], { encoding: 'utf8' }).trim();
+}
+
+function rows(home, statement) {
+  const text = sql(home, statement);
+  return text ? JSON.parse(text) : [];
+}
+
+// The innermost element whose whole text is `text`.
+const byText = (text) => {
+  const t = JSON.stringify(text);
+  return By.xpath(`//*[normalize-space(.)=${t} and not(*[normalize-space(.)=${t}])]`);
+};
+
+async function visible(driver, locator, timeout = 10000) {
+  const element = await driver.wait(until.elementLocated(locator), timeout);
+  await driver.wait(until.elementIsVisible(element), timeout);
+  return element;
+}
+
+async function gone(driver, locator, timeout = 10000) {
+  await waitFor(
+    async () => {
+      try {
+        return (await driver.findElements(locator)).length === 0;
+      } catch (error) {
+        // An element removed while the driver was collecting the matches: look again.
+        if (error.name === 'StaleElementReferenceError') return false;
+        throw error;
+      }
+    },
+    { timeout, what: `${locator} to go` },
+  );
+}
+
+// The panel goes at once; the overlay fades out for a moment and takes clicks until it has.
+async function dialogClosed(driver) {
+  await gone(driver, By.css('[role="dialog"]'));
+  await gone(driver, By.xpath('//div[contains(@class, "animate-overlay-out")]'));
+}
+
+async function tileValue(driver, label) {
+  const tile = await visible(driver, By.xpath(`//div[@aria-label="Today's totals"]/div[span[normalize-space()=${JSON.stringify(label)}]]`));
+  return (await tile.findElement(By.css('span')).getText()).trim();
+}
+
+async function tileValues(driver) {
+  return Promise.all(['Hours Done', 'Hours left', 'Pomodoro Done', 'Pomodoro Left'].map((l) => tileValue(driver, l)));
+}
+
+describe('home screen: seeded tasks', () => {
+  let app;
+  let home;
+  before(async () => {
+    home = makeHome();
+    mkdirSync(path.dirname(databasePath(home)), { recursive: true });
+    const now = new Date().toISOString();
+    sql(
+      home,
+      `${CREATE_TABLE}
+       INSERT INTO tasks VALUES ('open1', 'write the report', '', '${now}', 0, 25, 1, 4, 0);
+       INSERT INTO tasks VALUES ('done1', 'read chapter 3', '', '${now}', 0, 25, 3, 3, 1);
+       INSERT INTO tasks VALUES ('old1', 'last week', '', '2020-01-01T10:00:00.000Z', 0, 25, 0, 4, 0);`,
+    );
+    app = await launch({ home });
+  });
+  after(async () => {
+    await app?.quit();
+    home?.remove();
+  });
+
+  test("lists today's tasks only and totals them", async () => {
+    const { driver } = app;
+    await visible(driver, By.xpath('//li[.//button[normalize-space()="write the report"]]'));
+    await visible(driver, By.xpath('//li[.//button[normalize-space()="read chapter 3"]]'));
+    assert.equal((await driver.findElements(byText('last week'))).length, 0);
+    assert.deepEqual(await tileValues(driver), ['1.7', '1.3', '4', '3']);
+
+    const finished = await visible(driver, byText('3/3 Done'));
+    assert.match(await finished.getCssValue('text-decoration-line'), /line-through/);
+    assert.equal(await finished.getCssValue('color'), 'rgb(117, 201, 135)');
+    const open = await visible(driver, byText('1/4 Done'));
+    assert.doesNotMatch(await open.getCssValue('text-decoration-line'), /line-through/);
+  });
+
+  test('a click chooses an open task; a completed one is not chosen', async () => {
+    const { driver } = app;
+    await (await visible(driver, byText('3/3 Done'))).click();
+    assert.equal((await driver.findElements(byText('Working on'))).length, 0);
+
+    await (await visible(driver, byText('1/4 Done'))).click();
+    await visible(driver, byText('Working on'));
+    const name = await visible(driver, By.xpath('//p[normalize-space()="Working on"]/following-sibling::p'));
+    assert.equal(await name.getText(), 'write the report');
+    const stored = await driver.executeScript('return JSON.parse(localStorage.getItem("currentTask"))');
+    assert.equal(stored.state.currentTask.id, 'open1');
+    assert.equal(stored.version, 0);
+  });
+
+  test('deleting the current task removes its row and clears the choice', async () => {
+    const { driver } = app;
+    await (await visible(driver, By.css('[aria-label="Menu of write the report"]'))).click();
+    await (await visible(driver, By.xpath('//*[@role="menuitem"][normalize-space()="Delete"]'))).click();
+
+    await gone(driver, By.xpath('//li[.//button[normalize-space()="write the report"]]'));
+    await gone(driver, byText('Working on'));
+    await visible(driver, byText('shose a task'));
+    assert.deepEqual(rows(home, 'SELECT id FROM tasks ORDER BY id'), [{ id: 'done1' }, { id: 'old1' }]);
+    assert.deepEqual(await tileValues(driver), ['1.3', '0.0', '3', '0']);
+  });
+});
+
+describe('home screen: adding a task', () => {
+  let app;
+  before(async () => {
+    app = await launch();
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  test('an empty day shows no cards and zero totals', async () => {
+    const { driver } = app;
+    await driver.wait(until.elementLocated(By.xpath('//ul[@aria-label="Today\'s tasks"]')), 10000);
+    assert.equal((await driver.findElements(By.xpath('//ul[@aria-label="Today\'s tasks"]/li'))).length, 0);
+    assert.deepEqual(await tileValues(driver), ['0.0', '0.0', '0', '0']);
+  });
+
+  test('a dialog closed with Escape opens again empty', async () => {
+    const { driver } = app;
+    await (await visible(driver, By.css('[title="add new task"]'))).click();
+    const input = await visible(driver, By.css('[role="dialog"] input'));
+    await input.sendKeys('half written');
+    await input.sendKeys(Key.ESCAPE);
+    await dialogClosed(driver);
+
+    await (await visible(driver, By.css('[title="add new task"]'))).click();
+    assert.equal(await (await visible(driver, By.css('[role="dialog"] input'))).getAttribute('value'), '');
+    await (await visible(driver, By.css('[role="dialog"] input'))).sendKeys(Key.ESCAPE);
+    await dialogClosed(driver);
+  });
+
+  test('an added task is stored, listed and counted, and the dialog closes', async () => {
+    const { driver } = app;
+    await (await visible(driver, By.css('[title="add new task"]'))).click();
+    const input = await visible(driver, By.css('[role="dialog"] input'));
+    await input.sendKeys('x'.repeat(51));
+    assert.equal((await input.getAttribute('value')).length, 50);
+    await input.clear();
+    await input.sendKeys('plan "Q3"; review');
+    const down = await visible(driver, By.css('[aria-label="Decrease Number of rounds"]'));
+    await down.click();
+    await down.click();
+    await (await visible(driver, By.xpath('//button[normalize-space()="Add task"]'))).click();
+
+    await dialogClosed(driver);
+    await visible(driver, By.xpath('//li[.//button[normalize-space()=\'plan "Q3"; review\']]'));
+    await visible(driver, byText('0/2 Done'));
+    assert.deepEqual(await tileValues(driver), ['0.0', '0.8', '0', '2']);
+
+    const stored = rows(app.home, 'SELECT name, duration, completed_subtasks, total_subtasks, completed, repeat_daily, due_date FROM tasks');
+    assert.equal(stored.length, 1);
+    assert.deepEqual(
+      { ...stored[0], due_date: undefined },
+      { name: 'plan "Q3"; review', duration: 25, completed_subtasks: 0, total_subtasks: 2, completed: 0, repeat_daily: 0, due_date: undefined },
+    );
+    assert.match(stored[0].due_date, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  test('the header dialog adds a task too, shown on the home screen', async () => {
+    const { driver } = app;
+    await (await visible(driver, By.css('[aria-label="New Task"]'))).click();
+    const input = await visible(driver, By.css('[role="dialog"] input'));
+    await input.sendKeys('from the header', Key.ENTER);
+    await dialogClosed(driver);
+    await visible(driver, By.xpath('//li[.//button[normalize-space()="from the header"]]'));
+    await sleep(100);
+    assert.equal(rows(app.home, 'SELECT COUNT(*) AS n FROM tasks')[0].n, 2);
+  });
+});

@@ -203,4 +203,15 @@ describe('home screen: adding a task', () => {
     await sleep(100);
     assert.equal(rows(app.home, 'SELECT COUNT(*) AS n FROM tasks')[0].n, 2);
   });
+
+  test('activating Home on the home screen keeps the screen and adds no history entry', async () => {
+    const { driver } = app;
+    const card = await visible(driver, By.xpath('//li[.//button[normalize-space()="from the header"]]'));
+    const before = await driver.executeScript('return history.length');
+    await (await visible(driver, By.xpath('//nav//a[normalize-space()="Home"]'))).click();
+    await sleep(500);
+    assert.equal(await driver.executeScript('return history.length'), before);
+    assert.equal(await card.isDisplayed(), true);
+    assert.equal(await driver.getCurrentUrl(), 'kelvra://localhost/');
+  });
 });

@@ -1,0 +1,130 @@
+// Helpers for driving the real page and reading the real database file of a test HOME.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { By, until } from 'selenium-webdriver';
+import { waitFor } from './harness.js';
+
+export const CREATE_TABLE = `CREATE TABLE IF NOT EXISTS tasks (
+      id TEXT PRIMARY KEY,
+      name TEXT,
+      description TEXT,
+      due_date TEXT,
+      repeat_daily INTEGER,
+      duration INTEGER,
+      completed_subtasks INTEGER,
+      total_subtasks INTEGER,
+      completed INTEGER
+    );`;
+
+/** The page's database file inside a HOME made by makeHome(). */
+export function databasePath(home) {
+  return path.join(home.dirs.config, 'app.kelvra.Kelvra', 'test.db');
+}
+
+/** Runs SQL with the sqlite3 shell on the HOME's test.db; waits out the app's write lock. */
+export function sqlShell(home, statement, mode = []) {
+  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', ...mode, databasePath(home), statement], {
+    encoding: 'utf8',
+    maxBuffer: 1 << 30,
+  }).trim();
+}
+
+/** Rows of a select as objects, through the shell's JSON mode. */
+export function sqlRows(home, statement) {
+  const text = sqlShell(home, statement, ['-json']);
+  return text ? JSON.parse(text) : [];
+}
+
+/** Creates the tasks table in a HOME that the app has not started in yet, then runs `seed`. */
+export function seedDatabase(home, seed = '') {
+  mkdirSync(path.dirname(databasePath(home)), { recursive: true });
+  sqlShell(home, `PRAGMA journal_mode=WAL; ${CREATE_TABLE} ${seed}`);
+}
+
+/**
+ * Runs `body` (the text of an async function body) in the page. Inside it, `call(cmd, args)`
+ * sends one command through the host entry function in the page's own message form (cmd, the
+ * two one-shot callback ids, then the arguments) and resolves or rejects with the answer, and
+ * `args` holds the extra arguments. Resolves with what the body returns, or {thrown: text}.
+ */
+export function inPage(driver, body, ...args) {
+  return driver.executeAsyncScript(
+    `
+    const done = arguments[arguments.length - 1];
+    const args = Array.prototype.slice.call(arguments, 0, -1);
+    const call = (cmd, extra = {}) => new Promise((resolve, reject) => {
+      const draw = () => crypto.getRandomValues(new Uint32Array(1))[0];
+      const ok = draw(), failed = draw();
+      const define = (id, handler) => Object.defineProperty(window, '_' + id, {
+        value: (value) => {
+          Reflect.deleteProperty(window, '_' + ok);
+          Reflect.deleteProperty(window, '_' + failed);
+          handler(value);
+        },
+        writable: false, configurable: true });
+      define(ok, resolve);
+      define(failed, reject);
+      window.__kelvraInvoke({ cmd, callback: ok, error: failed, ...extra });
+    });
+    (async () => { ${body} })().then(done, (e) => done({ thrown: String(e) }));
+    `,
+    ...args,
+  );
+}
+
+export async function visible(driver, locator, timeout = 10000) {
+  const element = await driver.wait(until.elementLocated(locator), timeout);
+  await driver.wait(until.elementIsVisible(element), timeout);
+  return element;
+}
+
+/** The innermost element whose whole text is `text` (React may split it into several nodes). */
+export const byText = (text) => {
+  const literal = xpathText(text);
+  return By.xpath(`//*[normalize-space(.)=${literal} and not(*[normalize-space(.)=${literal}])]`);
+};
+export const buttonNamed = (name) =>
+  By.xpath(`//button[normalize-space()=${JSON.stringify(name)} or @aria-label=${JSON.stringify(name)}]`);
+export const taskCard = (name) => By.xpath(`//ul[@aria-label="Today's tasks"]/li[.//button[.=${xpathText(name)}]]`);
+
+/**
+ * The text as laid out on screen (innerText). WebKitWebDriver's getText drops the text of an
+ * element cut off with an ellipsis, which a person still reads in part.
+ */
+export function shownText(driver, element) {
+  return driver.executeScript('return arguments[0].innerText', element);
+}
+
+/** An XPath string literal for any text, quotes of both kinds included. */
+export function xpathText(text) {
+  if (!text.includes("'")) return `'${text}'`;
+  if (!text.includes('"')) return `"${text}"`;
+  return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
+}
+
+/** Clicks `element` once nothing (a fading overlay) covers its centre. */
+export async function clickWhenUncovered(driver, element, what = 'the element') {
+  await waitFor(
+    () =>
+      driver.executeScript(
+        `const r = arguments[0].getBoundingClientRect();
+         return arguments[0].contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));`,
+        element,
+      ),
+    { what: `${what} to be uncovered` },
+  );
+  await element.click();
+}
+
+/** Goes to a screen through the header link named `text` ("Home", "Data", "Settings"). */
+export async function goTo(driver, text) {
+  const link = await visible(driver, By.xpath(`//header//a[normalize-space()=${JSON.stringify(text)}]`));
+  await clickWhenUncovered(driver, link, `the ${text} link`);
+}
+
+/** The mapped top-level window of the app, as xdotool knows it. */
+export function appWindowId(windows) {
+  const mapped = windows.filter((w) => w.mapped && w.width > 20);
+  return mapped.length === 1 ? mapped[0].id : null;
+}

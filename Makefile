@@ -4,7 +4,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e bench install clean
+.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e bench install deb clean
 
 all: build
 
@@ -47,6 +47,10 @@ bench: build
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# $(BUILD)/kelvra_<version>_amd64.deb, installing under /usr.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) ui/dist

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,79 @@ bool env_is_one(const char* name) {
   return value && std::string_view(value) == "1";
 }
 
+// Everything the primary instance's window needs, alive for the whole of g_application_run.
+struct Shell {
+  const app::HostConfig& config;
+  channel::Router& router;
+  const assets::AssetHandler& assets;
+  WebViewOptions options;
+  GObjectPtr<WebKitWebContext> context;
+  GObjectPtr<WebKitUserContentManager> content;
+  std::unique_ptr<MessageChannel> channel;
+  GtkWidget* window = nullptr;
+  std::string failure;
+};
+
+void open_window(GtkApplication* application, Shell& shell) {
+  const app::HostConfig& config = shell.config;
+  const app::WindowSettings& settings = config.windows.front();
+  shell.context = make_web_context(config, shell.assets, shell.options);
+  shell.content.reset(webkit_user_content_manager_new());
+  shell.channel = std::make_unique<MessageChannel>(config, shell.router);
+  shell.channel->install(shell.content.get());
+
+  GtkWidget* window = make_window(settings);
+  set_window_icons(GTK_WINDOW(window), config.window_icons);
+  WebKitWebView* view = make_web_view(shell.context.get(), shell.content.get(), shell.options);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  shell.channel->attach(view);
+  install_navigation_policy(view, config);
+  if (settings.file_drop_enabled) keep_file_drops_from_page(GTK_WIDGET(view));
+  if (shell.options.automation) enable_automation(shell.context.get(), view, config);
+
+  // A WebDriver session's quit closes the view; the user closes the window. Either way the
+  // application holds no window any more and its main loop ends.
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  g_signal_connect(window, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<Shell*>(data)->window = nullptr; }),
+                   &shell);
+  gtk_application_add_window(application, GTK_WINDOW(window));
+  shell.window = window;
+
+  std::string start = config.origin() + settings.url;
+  webkit_web_view_load_uri(view, start.c_str());
+  if (settings.visible) gtk_widget_show_all(window);
+  if (settings.focused) gtk_window_present(GTK_WINDOW(window));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+// The first start opens the window; every later start of the program (and a click on one of
+// its notifications) activates this instance again and brings the window to the front.
+void on_activate(GApplication* application, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (shell.window) {
+    gtk_window_present(GTK_WINDOW(shell.window));
+    return;
+  }
+  if (!shell.failure.empty()) return;
+  try {
+    open_window(GTK_APPLICATION(application), shell);
+  } catch (const std::exception& e) {
+    shell.failure = e.what();
+  } catch (...) {
+    shell.failure = "the window could not be created";
+  }
+  if (!shell.failure.empty()) {
+    if (shell.window) gtk_widget_destroy(shell.window);
+    g_application_quit(application);
+  }
+}
+
 int run_shell(const app::HostConfig& config, channel::Router& router, const assets::AssetHandler& assets) {
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
-  // No argc/argv: the program takes no command-line arguments, GTK's included.
+  // No argc/argv: the program takes no command-line arguments, GTK's included. Initialised here
+  // rather than by GtkApplication, which would exit with GTK's own message without a display.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(config, std::string("cannot open display: ") + (display ? display : ""));
@@ -40,44 +110,32 @@ int run_shell(const app::HostConfig& config, channel::Router& router, const asse
   // its file name.
   gdk_set_program_class(config.identifier.c_str());
   if (config.windows.size() != 1) return fail(config, "exactly one window is supported");
-  const app::WindowSettings& settings = config.windows.front();
 
-  WebViewOptions options;
+  Shell shell{config, router, assets, {}, {}, {}, {}, nullptr, {}};
   const auto data_dir = app::data_dir(config.identifier);
   if (!data_dir) return fail(config, "no local data folder: neither XDG_DATA_HOME nor a home folder is known");
-  options.data_dir = *data_dir;
-  options.automation = automation_requested();
+  shell.options.data_dir = *data_dir;
+  shell.options.automation = automation_requested();
   // Benchmark baseline only: the same shell showing a one-line page.
-  options.bare_page = env_is_one("KELVRA_BENCH_BARE_PAGE");
+  shell.options.bare_page = env_is_one("KELVRA_BENCH_BARE_PAGE");
 
-  GObjectPtr<WebKitWebContext> context = make_web_context(config, assets, options);
-  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  MessageChannel channel(config, router);
-  channel.install(content.get());
-
-  GtkWidget* window = make_window(settings);
-  set_window_icons(GTK_WINDOW(window), config.window_icons);
-  WebKitWebView* view = make_web_view(context.get(), content.get(), options);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  channel.attach(view);
-  install_navigation_policy(view, config);
-  if (settings.file_drop_enabled) keep_file_drops_from_page(GTK_WIDGET(view));
-  if (options.automation) enable_automation(context.get(), view, config);
-
-  // A WebDriver session's quit closes the view; the user closes the window.
-  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-
-  std::string start = config.origin() + settings.url;
-  webkit_web_view_load_uri(view, start.c_str());
-  if (settings.visible) gtk_widget_show_all(window);
-  if (settings.focused) gtk_window_present(GTK_WINDOW(window));
-  gtk_widget_grab_focus(GTK_WIDGET(view));
-
-  gtk_main();
+  // One instance per session bus, so two windows never share the database and local storage.
+  // WebDriver sessions run side by side in separate HOMEs on one bus: each needs its own.
+  // Without a session bus GApplication runs as a lone instance.
+  const GApplicationFlags flags = shell.options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+  GObjectPtr<GtkApplication> application(gtk_application_new(config.identifier.c_str(), flags));
+  g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &shell);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
+    GErrorPtr owned(error);
+    return fail(config, std::string("cannot register with the session bus: ") + owned->message);
+  }
+  // A second start hands its activation to the running instance and ends here with 0.
+  const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   // Close the databases while the rest of the process still stands.
   router.shutdown();
-  return 0;
+  if (!shell.failure.empty()) return fail(config, shell.failure);
+  return status;
 }
 
 }  // namespace

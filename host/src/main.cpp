@@ -9,6 +9,7 @@
 #include "assets/asset_handler.hpp"
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
+#include "platform/notifier.hpp"
 #include "platform/run.hpp"
 #if KELVRA_HAS_SQL_BRIDGE
 #include "sql/bridge.hpp"
@@ -25,7 +26,10 @@ int main() {
   // An unknown folder leaves the path empty; the bridge then fails each load with its reason.
   router.add_plugin("sql", sql::Bridge::create(app::config_dir(config.identifier).value_or("")));
 #endif
-  router.set_command_handler(app::host_command);
+  router.set_command_handler([notifier = platform::desktop_notifier(config)](const std::string& cmd,
+                                                                           const channel::Json& message) {
+    return app::host_command(cmd, message, notifier);
+  });
 
   const assets::AssetHandler assets(assets::embedded_asset_table(), config.scheme);
   return platform::run(config, router, assets);

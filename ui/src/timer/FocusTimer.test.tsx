@@ -283,6 +283,41 @@ describe('FocusTimer', () => {
     expect(currentTaskStore.getState().currentTask).toMatchObject({ completedSubTasks: 0 });
   });
 
+  it('notifies the desktop at each phase end only while the window is not focused', () => {
+    const focused = vi.spyOn(document, 'hasFocus').mockReturnValue(false);
+    const settings: Settings = {
+      ...DEFAULT_SETTINGS,
+      pomodoroLength: 1,
+      shortBreakLength: 1,
+      longBreakLength: 1,
+      numPomodorosBeforeLongBreak: 1,
+    };
+    setup(settings, makeTask({ totalSubTasks: 3 }));
+    const notices = () => received.filter((m) => m.cmd === 'notify').map((m) => [m.title, m.body]);
+
+    // With one pomodoro before a long break the breaks alternate, and the third round completes the task.
+    for (const label of ['start pomodoro', 'start short break', 'start pomodoro', 'start long break', 'start pomodoro']) {
+      press(label);
+      advance(61_000);
+    }
+    expect(notices()).toEqual([
+      ['Pomodoro done — time for a short break', 'Start the short break in Kelvra when you are ready.'],
+      ['Break over — time to focus', 'Start the next pomodoro in Kelvra when you are ready.'],
+      ['Pomodoro done — time for a long break', 'Start the long break in Kelvra when you are ready.'],
+      ['Break over — time to focus', 'Start the next pomodoro in Kelvra when you are ready.'],
+      ['Task complete — well done', 'Choose the next task in Kelvra.'],
+    ]);
+
+    // In front of the timer the cue alone marks the end.
+    focused.mockReturnValue(true);
+    act(() => currentTaskStore.getState().setCurrentTask(makeTask({ id: 'task-b' })));
+    press('start pomodoro');
+    advance(61_000);
+    expect(face()).toBe('start long break');
+    expect(notices()).toHaveLength(5);
+    focused.mockRestore();
+  });
+
   it('offers no way to start without a current task', () => {
     setup(DEFAULT_SETTINGS, null);
     press('shose a task');

@@ -3,6 +3,7 @@ import { CircularProgressbar, buildStyles } from 'react-circular-progressbar';
 import 'react-circular-progressbar/dist/styles.css';
 import type { Task } from '../data/task';
 import { updateTask } from '../data/tasks';
+import { notifyPhaseEnd } from '../host/notify';
 import { currentTaskStore } from '../state/currentTaskStore';
 import type { Settings } from '../state/settings';
 import { playCue, preloadCues } from './cues';
@@ -13,6 +14,7 @@ import {
   initialClock,
   isPhaseOver,
   msUntilNextTick,
+  phaseEndKind,
   phaseSeconds,
   progressPercent,
   remainingAfter,
@@ -100,6 +102,7 @@ export function FocusTimer({
     }
     if (end.refresh) inputs.setUpdate(!inputs.update);
     void playCue(end.cue);
+    notifyPhaseEnd(phaseEndKind(ending.phase, end));
   }, []);
 
   useEffect(() => {

@@ -1,4 +1,5 @@
 import type { Task } from '../data/task';
+import type { PhaseEndKind } from '../host/notify';
 import type { Settings } from '../state/settings';
 
 export type TimerPhase = 'pomodoro' | 'shortBreak' | 'longBreak';
@@ -120,4 +121,11 @@ export function endPhase(run: RunBinding, task: Task | null): PhaseEnd {
     refresh: true,
     cue: '/check.aac',
   };
+}
+
+/** How the end of a run's phase is announced to a user who is not looking. */
+export function phaseEndKind(endingPhase: TimerPhase, end: PhaseEnd): PhaseEndKind {
+  if (endingPhase !== 'pomodoro') return 'breakOver';
+  if (end.completesTask) return 'taskComplete';
+  return end.clock.phase === 'longBreak' ? 'longBreak' : 'shortBreak';
 }

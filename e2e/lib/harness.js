@@ -68,6 +68,11 @@ export async function startDisplay() {
       if (text.includes('\n')) resolve(text.trim());
     });
     xvfb.once('exit', () => reject(new Error('Xvfb exited before it chose a display')));
+    // A server that never names its display would otherwise hang the whole test file.
+    setTimeout(() => {
+      reject(new Error('Xvfb named no display within 20 s'));
+      xvfb.kill('SIGKILL');
+    }, 20000).unref();
   });
   const display = `:${number}`;
   const env = { ...process.env, DISPLAY: display };

@@ -258,6 +258,18 @@ describe('one instance per session', () => {
   });
 });
 
+describe('scaled displays', () => {
+  test('at a scale of 2 the page is drawn with two device pixels per CSS pixel, not enlarged', async () => {
+    const app = await launch({ env: { GDK_SCALE: '2' } });
+    try {
+      await visible(app.driver, byText('Today Tasks'));
+      assert.deepEqual(await app.driver.executeScript('return [devicePixelRatio, innerWidth, innerHeight]'), [2, 800, 600]);
+    } finally {
+      await app.quit();
+    }
+  });
+});
+
 describe('desktop notifications', () => {
   let bus, server, home, app, dir;
   before(async () => {

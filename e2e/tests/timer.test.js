@@ -1,0 +1,143 @@
+// A pomodoro's end while the real window is minimised: the credit in test.db and the cue's
+// play request must come within one second of the time the phase is due, and the cue be heard.
+//
+// A real pomodoro lasts at least 20 minutes, so the test moves the page's clocks forward from
+// outside (performance.now and Date.now replaced by executeScript before Start, the offset raised
+// while the window is hidden); the page itself carries no test code. Its timers still run in
+// real time, so whatever a hidden window does to them shows in the figures.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import os from 'node:os';
+import { launch, makeHome, sleep, startDisplay, waitFor, windowsOf } from '../lib/harness.js';
+import { appWindowId, buttonNamed, clickWhenUncovered, seedDatabase, sqlShell, taskCard, visible } from '../lib/page.js';
+import { RATE, onset, sinkAvailable, startRecording } from '../lib/sound.js';
+
+// Installed once per page: shifted clocks, and a log of cue requests, timer text changes and
+// visibility changes, each stamped with the real monotonic time.
+const INSTRUMENT = `
+  if (!window.__e2eClock) {
+    const realNow = performance.now.bind(performance);
+    const realDateNow = Date.now;
+    const log = { cues: [], texts: [], visibility: [] };
+    window.__e2eClock = { offset: 0, realNow, log };
+    performance.now = () => realNow() + window.__e2eClock.offset;
+    Date.now = () => realDateNow() + window.__e2eClock.offset;
+    const play = HTMLMediaElement.prototype.play;
+    HTMLMediaElement.prototype.play = function () {
+      const entry = { at: realNow(), src: this.currentSrc || this.src, playingAt: null };
+      log.cues.push(entry);
+      this.addEventListener('playing', () => { entry.playingAt = realNow(); }, { once: true });
+      return play.call(this);
+    };
+    document.addEventListener('visibilitychange', () => log.visibility.push({ at: realNow(), state: document.visibilityState }));
+    const text = document.querySelector('section[aria-label="Focus"] .CircularProgressbar-text');
+    new MutationObserver(() => log.texts.push({ at: realNow(), text: text.textContent }))
+      .observe(text, { subtree: true, childList: true, characterData: true });
+  }
+`;
+
+const POMODORO_SECONDS = 25 * 60;
+
+describe('a pomodoro ending in a minimised window', () => {
+  let display;
+  let home;
+  let app;
+  before(async () => {
+    display = await startDisplay();
+    home = makeHome();
+    seedDatabase(home, `INSERT INTO tasks VALUES ('focus1', 'deep work', '', '${new Date().toISOString()}', 0, 25, 1, 4, 0);`);
+    app = await launch({ display, home });
+  });
+  after(async () => {
+    await app?.quit();
+    home?.remove();
+    await display?.stop();
+  });
+
+  test('the credit and the cue request come within one second of the due time, and the cue is heard', async (t) => {
+    const { driver } = app;
+    const env = { ...process.env, DISPLAY: display.display };
+    await clickWhenUncovered(driver, await visible(driver, taskCard('deep work')), 'the task card');
+    const startButton = await visible(driver, buttonNamed('start pomodoro'));
+    await driver.executeScript(INSTRUMENT);
+
+    // The click runs the page's handler synchronously, so the stamp taken just before it is
+    // the run's start to within the handler's own time.
+    const startedAt = await driver.executeScript('const at = window.__e2eClock.realNow(); arguments[0].click(); return at;', startButton);
+    await visible(driver, buttonNamed('Pause'));
+
+    const windowId = await waitFor(() => appWindowId(windowsOf(app.pid, display.display)), { what: 'the window' });
+    execFileSync('xdotool', ['windowminimize', '--sync', windowId], { env });
+    await waitFor(() => driver.executeScript('return document.visibilityState === "hidden"'), { what: 'the page to be hidden' });
+
+    // Listen to the sink from here on, when sound is available, to hear the cue itself.
+    const recording = sinkAvailable() ? startRecording() : null;
+
+    // Move the clock so the phase falls due 8 s from now: long enough to watch hidden ticks.
+    const lead = 8000;
+    const { dueAt, timeOrigin } = await driver.executeScript(
+      `const c = window.__e2eClock;
+       const dueAt = c.realNow() + ${lead};
+       // The phase ends once (L × 60 + 1) s have passed since Start.
+       c.offset = (arguments[0] + ${(POMODORO_SECONDS + 1) * 1000}) - dueAt;
+       return { dueAt, timeOrigin: performance.timeOrigin };`,
+      startedAt,
+    );
+    const dueWall = timeOrigin + dueAt;
+
+    // Watch the file: the moment the raised count can be read is when the credit landed.
+    let creditWall = null;
+    while (Date.now() < dueWall + 5000) {
+      if (sqlShell(home, "SELECT completed_subtasks FROM tasks WHERE id = 'focus1'") === '2') {
+        creditWall = Date.now();
+        break;
+      }
+      await sleep(20);
+    }
+    // Keep listening long enough for a slow media start-up.
+    if (recording) await sleep(Math.max(0, dueWall + 3000 - Date.now()));
+    const heard = recording ? await recording.stop() : null;
+    const log = await driver.executeScript('return window.__e2eClock.log');
+    const hiddenNow = await driver.executeScript('return document.visibilityState');
+
+    const cue = log.cues.find((c) => c.src.startsWith('blob:') || c.src.endsWith('.aac'));
+    const hiddenTicks = log.texts.filter((x) => x.at > dueAt - lead + 500 && x.at <= dueAt + 1500);
+    const gaps = hiddenTicks.slice(1).map((x, i) => Math.round(x.at - hiddenTicks[i].at));
+    const figures = {
+      load: os.loadavg().map((l) => l.toFixed(2)).join(' '),
+      creditLateMs: creditWall === null ? null : creditWall - Math.round(dueWall),
+      cueRequestLateMs: cue ? Math.round(cue.at - dueAt) : null,
+      cuePlayingEventLateMs: cue?.playingAt ? Math.round(cue.playingAt - dueAt) : null,
+      hiddenTickGapsMs: gaps,
+      lastTexts: hiddenTicks.map((x) => x.text),
+    };
+    if (heard) {
+      const at = onset(heard.samples);
+      figures.cueHeardLateMs = at < 0 ? null : Math.round(heard.startedAt + (at / RATE) * 1000 - dueWall);
+      figures.recordedMs = Math.round((heard.samples.length / RATE) * 1000);
+    }
+    t.diagnostic(`hidden-window phase end: ${JSON.stringify(figures)}`);
+
+    assert.equal(hiddenNow, 'hidden', 'the window stayed minimised throughout');
+    assert.deepEqual(log.visibility.filter((v) => v.at > dueAt - lead), [], 'no visibility change while the phase ran out');
+    assert.notEqual(creditWall, null, 'the credit reached test.db');
+    // The poll runs every ~20 ms; clocks of node and the page agree to a few ms.
+    assert.ok(figures.creditLateMs > -50 && figures.creditLateMs < 1000, `credit ${figures.creditLateMs} ms after due`);
+    assert.ok(cue, 'a cue was played');
+    assert.ok(figures.cueRequestLateMs >= 0 && figures.cueRequestLateMs < 1000, `cue ${figures.cueRequestLateMs} ms after due`);
+    // What comes out of the sound server lags the request by the media element's start-up
+    // (a fresh element per cue), which grows with machine load: the figure is reported, and the
+    // check is that the cue is heard at all while the window is hidden.
+    if (heard) assert.ok(figures.cueHeardLateMs !== null && figures.cueHeardLateMs > -50, 'the cue came out of the sound server');
+    // The countdown went on while hidden and showed 0:00 before the end.
+    assert.ok(figures.lastTexts.includes('0:00'), `hidden texts ${figures.lastTexts}`);
+
+    // Back on screen: the break is next, and the credited task is the current one.
+    execFileSync('xdotool', ['windowactivate', '--sync', windowId], { env });
+    await visible(driver, buttonNamed('start short break'));
+    const stored = await driver.executeScript('return JSON.parse(localStorage.getItem("currentTask")).state.currentTask');
+    assert.equal(stored.completedSubTasks, 2);
+    assert.equal(sqlShell(home, "SELECT completed FROM tasks WHERE id = 'focus1'"), '0');
+  });
+});

@@ -1,5 +1,8 @@
 // Cold start and idle memory of the host with the real page, against the same host showing a
-// one-line page (KELVRA_BENCH_BARE_PAGE=1). Usage: node bench/startup/run.mjs path/to/kelvra [runs]
+// one-line page (KELVRA_BENCH_BARE_PAGE=1). Usage:
+//   node bench/startup/run.mjs path/to/kelvra [runs] [other/kelvra ...]
+// Further executables (say, a build of an earlier commit) are measured in the same rounds,
+// interleaved with the others, and get their own line and ratio against the same bare page.
 //
 // Start-up: exec of the host -> the page's first contentful paint (the app page draws nothing
 // before its shell is ready, so that paint is the shell; its #root must have content). Memory:
@@ -14,6 +17,7 @@ import { childrenOf, launch, makeHome, sleep, startDisplay, waitFor } from '../.
 const here = path.dirname(fileURLToPath(import.meta.url));
 const binary = path.resolve(process.argv[2] ?? 'build/kelvra');
 const runs = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
+const others = process.argv.slice(4).map((p) => path.resolve(p));
 
 function pssKiB(pid) {
   let total = 0;
@@ -31,7 +35,7 @@ function pssKiB(pid) {
   return total;
 }
 
-async function measure(display, bare) {
+async function measure(display, bare, target = binary) {
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-'));
   const stamp = path.join(scratch, 'exec');
   const home = makeHome();
@@ -41,7 +45,7 @@ async function measure(display, bare) {
     binary: path.join(here, 'exec-stamp.sh'),
     env: {
       KELVRA_BENCH_STAMP: stamp,
-      KELVRA_BENCH_TARGET: binary,
+      KELVRA_BENCH_TARGET: target,
       ...(bare ? { KELVRA_BENCH_BARE_PAGE: '1' } : {}),
     },
   });
@@ -70,18 +74,31 @@ const spread = (xs) => `${Math.min(...xs).toFixed(0)}–${Math.max(...xs).toFixe
 
 const display = await startDisplay();
 try {
-  const results = { bare: [], app: [] };
+  // Each round measures every variant once, in an order that rotates from round to round, so
+  // a burst of load elsewhere on the machine does not fall on one variant only.
+  const variants = [
+    { name: 'bare', bare: true, target: binary },
+    { name: 'app', bare: false, target: binary },
+    ...others.map((target) => ({ name: path.relative(process.cwd(), target), bare: false, target })),
+  ];
+  const results = Object.fromEntries(variants.map((v) => [v.name, []]));
   // One unmeasured start warms the page cache for both variants alike.
   await measure(display, true);
   for (let i = 0; i < runs; i++) {
-    for (const kind of i % 2 ? ['app', 'bare'] : ['bare', 'app']) results[kind].push(await measure(display, kind === 'bare'));
+    const order = variants.map((_, k) => variants[(k + i) % variants.length]);
+    if (i % 2) order.reverse();
+    for (const v of order) results[v.name].push(await measure(display, v.bare, v.target));
   }
   const start = (k) => results[k].map((r) => r.startMs);
   const pss = (k) => results[k].map((r) => r.pssMiB);
-  console.log(`startup: ${runs} runs each, alternating; ${os.cpus().length} cores shared with other work`);
-  console.log(`  exec -> first paint  bare ${median(start('bare')).toFixed(0)} ms (${spread(start('bare'))}), app ${median(start('app')).toFixed(0)} ms (${spread(start('app'))})`);
-  console.log(`  idle PSS             bare ${median(pss('bare')).toFixed(1)} MiB (${spread(pss('bare'))}), app ${median(pss('app')).toFixed(1)} MiB (${spread(pss('app'))})`);
-  console.log(`  ratio app/bare       start ${(median(start('app')) / median(start('bare'))).toFixed(2)}, PSS ${(median(pss('app')) / median(pss('bare'))).toFixed(2)}`);
+  const width = Math.max(...variants.map((v) => v.name.length));
+  const label = (k) => k.padEnd(width);
+  console.log(`startup: ${runs} runs each, interleaved; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`);
+  console.log('  exec -> first paint, ms (range); idle PSS, MiB (range); ratios against bare');
+  for (const { name } of variants) {
+    const ratio = name === 'bare' ? '' : `   start ${(median(start(name)) / median(start('bare'))).toFixed(2)}, PSS ${(median(pss(name)) / median(pss('bare'))).toFixed(2)}`;
+    console.log(`  ${label(name)}  ${median(start(name)).toFixed(0).padStart(5)} (${spread(start(name))})  ${median(pss(name)).toFixed(1).padStart(6)} (${spread(pss(name))})${ratio}`);
+  }
 } finally {
   await display.stop();
 }

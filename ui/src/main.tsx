@@ -7,6 +7,8 @@ import './index.css';
 import { routes } from './screens/shell/routes';
 import { createQueryClient } from './state/queryClient';
 
+// Start-up timeline marks, read by bench/startup.
+performance.mark('kelvra:main');
 const queryClient = createQueryClient();
 const router = createBrowserRouter(routes);
 

@@ -11,7 +11,9 @@ function BlankFallback() {
 
 // Every screen's query runs after this, so the table always exists when a list is fetched.
 export async function rootLoader(): Promise<null> {
+  performance.mark('kelvra:loader-start');
   await createTasksTable();
+  performance.mark('kelvra:loader-end');
   return null;
 }
 

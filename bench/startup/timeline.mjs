@@ -1,0 +1,96 @@
+// Where the start-up time of the real page goes: the page's own timeline (navigation and
+// resource timing, the `kelvra:*` marks, first contentful paint) placed on one axis that starts at
+// the exec of the host. Usage: node bench/startup/timeline.mjs [runs] path/to/kelvra [other/kelvra ...]
+// Several executables are measured in interleaved rounds, so they see the same machine load.
+//
+// Prints the median of each point over the runs, in ms after exec; the gaps between points say
+// what the start waits for (host and web process start, fetching the page, parsing and running
+// the script, the root loader's host round trips, the first render and paint).
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch, makeHome, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const runs = Number(process.argv[2] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
+const binaries = (process.argv.length > 3 ? process.argv.slice(3) : ['build/kelvra']).map((p) => path.resolve(p));
+
+// Runs in the page once it has painted its shell: every point in ms after the time origin.
+const collect = `
+  const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+  if (!paint || (document.getElementById('root')?.childElementCount ?? 0) === 0) return null;
+  const nav = performance.getEntriesByType('navigation')[0];
+  const points = { 'navigation response end': nav?.responseEnd };
+  for (const r of performance.getEntriesByType('resource')) {
+    const kind = r.name.replace(/^.*\\./, '').replace(/[?#].*$/, '');
+    if (!['js', 'css', 'ttf'].includes(kind)) continue;
+    const name = r.name.replace(/^.*\\//, '').replace(/-[\\w-]{8}\\./, '.');
+    points[name + ' fetch start'] = r.startTime;
+    points[name + ' fetched'] = r.responseEnd;
+  }
+  points['dom interactive'] = nav?.domInteractive;
+  for (const m of performance.getEntriesByType('mark')) if (m.name.startsWith('kelvra:')) points[m.name] = m.startTime;
+  points['dom content loaded'] = nav?.domContentLoadedEventEnd;
+  points['first contentful paint'] = paint.startTime;
+  return { origin: performance.timeOrigin, points };
+`;
+
+async function measure(display, binary) {
+  const scratch = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-'));
+  const stamp = path.join(scratch, 'exec');
+  const home = makeHome();
+  const app = await launch({
+    display,
+    home,
+    binary: path.join(here, 'exec-stamp.sh'),
+    env: { KELVRA_BENCH_STAMP: stamp, KELVRA_BENCH_TARGET: binary },
+  });
+  try {
+    const { origin, points } = await waitFor(() => app.driver.executeScript(collect), {
+      timeout: 30000,
+      interval: 50,
+      what: 'first paint',
+    });
+    const exec = Number(readFileSync(stamp, 'utf8'));
+    const fromExec = { 'time origin': origin - exec };
+    for (const [name, t] of Object.entries(points)) if (typeof t === 'number' && t > 0) fromExec[name] = origin + t - exec;
+    return fromExec;
+  } finally {
+    await app.quit();
+    home.remove();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const display = await startDisplay();
+try {
+  await measure(display, binaries[0]); // warms the page cache, unmeasured
+  const all = new Map(binaries.map((b) => [b, []]));
+  for (let i = 0; i < runs; i++) {
+    const order = i % 2 ? [...binaries].reverse() : binaries;
+    for (const b of order) all.get(b).push(await measure(display, b));
+  }
+  console.log(`timeline: ${runs} interleaved runs each (load ${os.loadavg()[0].toFixed(1)})`);
+  console.log('  median    min   (step)  point: the time origin in ms after exec, the rest in ms after the time origin');
+  for (const [binary, results] of all) {
+    console.log(`${path.relative(process.cwd(), binary)}:`);
+    // Page points are placed after the time origin, so the spread of process start-up does not
+    // smear them.
+    const names = [...new Set(results.flatMap((r) => Object.keys(r)))];
+    const rows = names.map((name) => {
+      const xs = results.filter((r) => r[name] !== undefined).map((r) => r[name] - (name === 'time origin' ? 0 : r['time origin']));
+      return { name, ms: median(xs), min: Math.min(...xs), n: xs.length };
+    });
+    rows.sort((a, b) => (a.name === 'time origin' ? -1 : b.name === 'time origin' ? 1 : a.ms - b.ms));
+    let previous = 0;
+    for (const { name, ms, min, n } of rows) {
+      console.log(`  ${ms.toFixed(0).padStart(6)} ${min.toFixed(0).padStart(6)}  (+${(ms - previous).toFixed(0).padStart(4)})  ${name}${n < runs ? ` [${n} runs]` : ''}`);
+      previous = name === 'time origin' ? 0 : ms;
+    }
+  }
+} finally {
+  await display.stop();
+}

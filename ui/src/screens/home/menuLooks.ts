@@ -4,3 +4,13 @@ export const menuPanel =
 
 export const menuItem =
   'flex w-full items-center gap-2 rounded-md p-2 text-left text-sm data-focus:bg-linear-to-br data-focus:from-main200 data-focus:to-main100 data-focus:text-white';
+
+const menuButton =
+  'rounded-full bg-black/20 transition-colors hover:bg-black/30 focus:outline-none data-focus:outline-2 data-focus:outline-offset-2 data-focus:outline-main100';
+
+export const todayTasksMenuButton = `${menuButton} p-2`;
+export const taskCardMenuButton = `${menuButton} p-1`;
+
+// Headless UI marks keyboard focus with data-focus; the stand-in shown until it has loaded
+// draws the same ring from focus-visible.
+export const standInFocus = 'focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-main100';

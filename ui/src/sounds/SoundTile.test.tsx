@@ -1,7 +1,7 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { LoopPlayer } from './loopPlayer';
-import { SoundTile, soundName } from './SoundTile';
+import { SoundTile, loadVolumeSlider, soundName } from './SoundTile';
 
 const players = vi.hoisted(() => [] as { src: string; player: LoopPlayer }[]);
 
@@ -23,6 +23,10 @@ function renderTile() {
 }
 
 describe('SoundTile', () => {
+  // The slider's code is loaded on first play; here it is there already (see below for the
+  // play that comes first).
+  beforeAll(() => loadVolumeSlider());
+
   it('starts paused at full volume with no slider, and shows the picture', () => {
     const { view, player, tile, volume } = renderTile();
     expect(tile).toHaveAttribute('aria-pressed', 'false');
@@ -94,6 +98,32 @@ describe('SoundTile', () => {
     const { view, player } = renderTile();
     view.unmount();
     expect(player.dispose).toHaveBeenCalled();
+  });
+});
+
+describe('a first play before the slider code has loaded', () => {
+  afterEach(() => {
+    vi.doUnmock('./VolumeSlider');
+  });
+
+  it('plays at once and shows the slider when its code arrives, at the volume set', async () => {
+    vi.resetModules();
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    vi.doMock('./VolumeSlider', async (importOriginal) => {
+      await gate;
+      return importOriginal();
+    });
+    const { SoundTile: FreshTile } = await import('./SoundTile');
+    players.length = 0;
+    render(<FreshTile src="/rain.aac" img="/rain.png" />);
+    const user = userEvent.setup();
+    await user.click(screen.getByRole('button', { name: 'Rain' }));
+    expect(players[0].player.play).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('slider')).toBeNull();
+
+    await act(async () => release());
+    expect(await screen.findByRole('slider', { name: 'Volume' })).toHaveAttribute('aria-valuenow', '100');
   });
 });
 

@@ -1,6 +1,39 @@
 import { useEffect, useRef, useState } from 'react';
-import * as Slider from '@radix-ui/react-slider';
 import { createLoopPlayer, type LoopPlayer } from './loopPlayer';
+
+// The volume slider (Radix) is needed only once a sound plays, so its code is not part of the
+// page's first script. A first play fetches and decodes the sound anyway, which takes far
+// longer than this load.
+type SliderModule = typeof import('./VolumeSlider');
+let sliderModule: SliderModule | null = null;
+let sliderLoading: Promise<SliderModule> | null = null;
+
+export function loadVolumeSlider(): Promise<SliderModule> {
+  sliderLoading ??= import('./VolumeSlider').then(
+    (module) => (sliderModule = module),
+    (error: unknown) => {
+      sliderLoading = null; // the next play tries again
+      throw error;
+    },
+  );
+  return sliderLoading;
+}
+
+function useVolumeSlider(wanted: boolean): SliderModule | null {
+  const [module, setModule] = useState(sliderModule);
+  useEffect(() => {
+    if (!wanted || module) return;
+    let live = true;
+    loadVolumeSlider().then(
+      (loaded) => live && setModule(loaded),
+      (error: unknown) => console.warn('the volume slider cannot load:', error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [wanted, module]);
+  return module;
+}
 
 const NAMES: Record<string, string> = { brownnoise: 'Brown noise' };
 
@@ -31,6 +64,7 @@ export function SoundTile({ src, img }: { src: string; img: string }) {
   const [playing, setPlaying] = useState(false);
   const [volume, setVolume] = useState(100);
   const player = useRef<LoopPlayer | null>(null);
+  const slider = useVolumeSlider(playing);
 
   // The player lives as long as the tile: the sound stops only when the page or
   // the layout holding the tile goes away.
@@ -77,24 +111,7 @@ export function SoundTile({ src, img }: { src: string; img: string }) {
           {playing ? <PauseGlyph /> : <PlayGlyph />}
         </span>
       </button>
-      {playing && (
-        <Slider.Root
-          value={[volume]}
-          onValueChange={changeVolume}
-          min={0}
-          max={100}
-          step={1}
-          className="absolute bottom-2 left-1/2 z-10 flex h-5 w-16 -translate-x-1/2 touch-none select-none items-center"
-        >
-          <Slider.Track className="relative h-2 grow overflow-hidden rounded-full bg-black/50">
-            <Slider.Range className="absolute h-full rounded-full bg-white" />
-          </Slider.Track>
-          <Slider.Thumb
-            aria-label="Volume"
-            className="block size-5 cursor-pointer rounded-full bg-white shadow-[0_2px_10px] shadow-black/80 transition-colors hover:bg-main100 focus:outline-none focus-visible:shadow-[0_0_0_5px] focus-visible:shadow-black/60"
-          />
-        </Slider.Root>
-      )}
+      {playing && slider && <slider.VolumeSlider volume={volume} onChange={changeVolume} />}
     </div>
   );
 }

@@ -13,6 +13,10 @@ export default defineConfig({
     emptyOutDir: true,
     // Fonts and pictures stay files: the host serves each asset by path.
     assetsInlineLimit: 0,
+    // The page runs only in the host's WebKitGTK (2.50, a Safari 18+ engine): no syntax
+    // lowering or CSS fallbacks for older browsers, and no module-preload polyfill.
+    target: 'safari18',
+    modulePreload: { polyfill: false },
   },
   test: {
     environment: 'jsdom',

@@ -16,6 +16,7 @@ const PYTHON = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 
 // Owns org.freedesktop.Notifications on the bus it is started on and writes every Notify call to
 // the file named by its argument, one JSON line each; prints "ready" once it owns the name.
+// ClickForTest(id) makes it report a click on notification `id`, as a server does.
 const NOTIFICATION_SERVER = `
 import json, sys
 from gi.repository import Gio, GLib
@@ -26,6 +27,8 @@ NODE = Gio.DBusNodeInfo.new_for_xml('''<node><interface name="org.freedesktop.No
     <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
   </method>
   <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <method name="ClickForTest"><arg type="u" direction="in"/></method>
+  <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
   <method name="GetCapabilities"><arg type="as" direction="out"/></method>
   <method name="GetServerInformation">
     <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
@@ -41,6 +44,10 @@ def on_call(conn, sender, path, iface, method, params, invocation):
                               'actions': actions, 'desktopEntry': hints.get('desktop-entry')}) + '\\n')
         log.flush()
         invocation.return_value(GLib.Variant('(u)', (replaces or last[0],)))
+    elif method == 'ClickForTest':
+        # What a server does when the user clicks the notification's body.
+        conn.emit_signal(None, path, iface, 'ActionInvoked', GLib.Variant('(us)', (params.unpack()[0], 'default')))
+        invocation.return_value(None)
     elif method == 'GetCapabilities':
         invocation.return_value(GLib.Variant('(as)', (['body', 'actions'],)))
     elif method == 'GetServerInformation':
@@ -104,6 +111,12 @@ async function startNotificationServer(bus, dir) {
   await lineFrom(server, /ready/, 'the notification stand-in');
   return {
     calls: () => readFileSync(log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line)),
+    click: (id) =>
+      execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.Notifications', '--object-path',
+        '/org/freedesktop/Notifications', '--method', 'org.freedesktop.Notifications.ClickForTest', String(id)], {
+        env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
+        stdio: 'ignore',
+      }),
     stop: () => stop(server),
   };
 }
@@ -327,6 +340,18 @@ describe('desktop notifications', () => {
     await sleep(500);
     assert.equal(server.calls().length, 1);
   });
+
+  test('a click on the notification brings the minimised window back', async () => {
+    const env = { ...process.env, DISPLAY: app.display.display };
+    const [kelvra] = windowsOf(app.pid, app.display.display).filter((w) => w.mapped && w.width > 20);
+    execFileSync('xdotool', ['windowminimize', '--sync', kelvra.id], { env });
+    // The stand-in numbers its notifications from 1: the host's is the first.
+    server.click(1);
+    await waitFor(() => windowsOf(app.pid, app.display.display).some((w) => w.id === kelvra.id && w.mapped), {
+      what: 'the window to come back',
+    });
+    assert.equal(Number(activeWindow(app.display.display)), Number(kelvra.id));
+  });
 });
 
 describe('silence on the standard streams', () => {
@@ -367,7 +392,11 @@ describe('silence on the standard streams', () => {
     await visible(driver, byText('write the report'));
   }
 
-  test('a session with a phase end announced to a desktop without a notification service prints nothing', async () => {
+  // A desktop has a sound server; without one ALSA and OpenAL report the missing sound card
+  // when the cue plays. scripts/test-e2e.sh starts one when PulseAudio is installed.
+  const needsSound = process.env.PULSE_SERVER ? false : 'needs a sound server (PULSE_SERVER)';
+
+  test('a session with a phase end announced to a desktop without a notification service prints nothing', { skip: needsSound }, async () => {
     const printed = await printedDuring(async (driver, display) => {
       await (await visible(driver, byText('write the report'))).click();
       await shiftClock(driver, 0);

@@ -4,7 +4,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e bench install deb clean
+.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e test-sanitizers bench install deb clean
 
 all: build
 
@@ -30,6 +30,7 @@ test:
 	$(MAKE) setup-test
 	$(MAKE) build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON"
 	$(MAKE) test-unit
+	$(MAKE) test-sanitizers
 	$(MAKE) test-ui
 	$(MAKE) test-e2e
 
@@ -41,6 +42,10 @@ test-ui:
 
 test-e2e:
 	scripts/test-e2e.sh $(BUILD)/kelvra
+
+# The C++ unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan.
+test-sanitizers:
+	JOBS=$(JOBS) scripts/test-sanitizers.sh build-asan
 
 bench: build
 	scripts/bench.sh $(BUILD)

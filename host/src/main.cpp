@@ -26,8 +26,8 @@ int main() {
   // An unknown folder leaves the path empty; the bridge then fails each load with its reason.
   router.add_plugin("sql", sql::Bridge::create(app::config_dir(config.identifier).value_or("")));
 #endif
-  router.set_command_handler([notifier = platform::desktop_notifier(config)](const std::string& cmd,
-                                                                           const channel::Json& message) {
+  router.set_command_handler([notifier = platform::desktop_notifier(config)](
+                                 const std::string& cmd, const channel::Json& message) {
     return app::host_command(cmd, message, notifier);
   });
 

@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   const int height = gdk_pixbuf_get_height(pixbuf);
   // A wrong-sized picture would be drawn at the size the table claims: refuse it here.
   if (width != want_width || height != want_height || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
-    std::fprintf(stderr, "%s: %dx%d, expected %dx%d with 8-bit samples\n", argv[1], width, height, want_width,
-                 want_height);
+    std::fprintf(stderr, "%s: %dx%d, expected %dx%d with 8-bit samples\n", argv[1], width, height,
+                 want_width, want_height);
     g_object_unref(pixbuf);
     return 1;
   }

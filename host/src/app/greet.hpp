@@ -13,6 +13,7 @@ channel::Outcome greet(const channel::Json& message);
 
 // Dispatches a plain command name: greet, notify (sent through `notifier`), or the not-found
 // failure for anything else.
-channel::Outcome host_command(const std::string& cmd, const channel::Json& message, const Notifier& notifier = {});
+channel::Outcome host_command(const std::string& cmd, const channel::Json& message,
+                              const Notifier& notifier = {});
 
 }  // namespace kelvra::app

@@ -65,8 +65,8 @@ struct HostConfig {
   std::optional<std::string> content_security_policy;
   bool freeze_prototype = false;
   bool inject_global_api = false;
-  std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                                 "icons/icon.ico"};
+  std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                 "icons/icon.icns", "icons/icon.ico"};
   // The only URLs the host hands to the system's default handler.
   std::string open_url_scope = "^https?://";
   // The application icon at each size the window system may ask for (the 256 by 256 one among

@@ -47,8 +47,8 @@ std::optional<std::size_t> utf8_length(std::string_view text) {
 }
 
 // The text argument `key`, or the failure text when it is missing, not text or unusable.
-std::optional<std::string> checked_text(const channel::Json& message, std::string_view key, std::size_t max,
-                                        std::string& failure) {
+std::optional<std::string> checked_text(const channel::Json& message, std::string_view key,
+                                        std::size_t max, std::string& failure) {
   std::string error;
   std::string text = text_arg(message, key, error);
   if (error.empty()) {

@@ -24,7 +24,8 @@ TEST(Notify, PassesTitleAndBodyToTheDesktopAndAnswersNull) {
   // 300 characters of three bytes each: the limit counts characters, not bytes.
   std::string body;
   for (std::size_t i = 0; i < max_notification_body; ++i) body += "\u2014";
-  const auto out = host_command("notify", {{"cmd", "notify"}, {"title", title}, {"body", body}}, desktop.notifier());
+  const auto out = host_command("notify", {{"cmd", "notify"}, {"title", title}, {"body", body}},
+                                desktop.notifier());
   ASSERT_TRUE(out.ok) << out.value;
   EXPECT_TRUE(out.value.is_null());
   ASSERT_EQ(desktop.sent.size(), 1u);
@@ -47,12 +48,18 @@ TEST(Notify, BadArgumentsFailWithTheReasonAndSendNothing) {
   const Case cases[] = {
       {{{"body", "b"}}, "invalid args `title` for command `notify`: missing required key title"},
       {{{"title", "t"}}, "invalid args `body` for command `notify`: missing required key body"},
-      {{{"title", 5}, {"body", "b"}}, "invalid args `title` for command `notify`: invalid type: integer `5`, expected a string"},
-      {{{"title", "t"}, {"body", nullptr}}, "invalid args `body` for command `notify`: invalid type: null, expected a string"},
-      {{{"title", "t"}, {"body", Json::array()}}, "invalid args `body` for command `notify`: invalid type: sequence, expected a string"},
-      {{{"title", long_title}, {"body", "b"}}, "invalid args `title` for command `notify`: longer than 100 characters"},
-      {{{"title", "t"}, {"body", long_body}}, "invalid args `body` for command `notify`: longer than 300 characters"},
-      {Json::array({"t", "b"}), "invalid args `title` for command `notify`: missing required key title"},
+      {{{"title", 5}, {"body", "b"}},
+       "invalid args `title` for command `notify`: invalid type: integer `5`, expected a string"},
+      {{{"title", "t"}, {"body", nullptr}},
+       "invalid args `body` for command `notify`: invalid type: null, expected a string"},
+      {{{"title", "t"}, {"body", Json::array()}},
+       "invalid args `body` for command `notify`: invalid type: sequence, expected a string"},
+      {{{"title", long_title}, {"body", "b"}},
+       "invalid args `title` for command `notify`: longer than 100 characters"},
+      {{{"title", "t"}, {"body", long_body}},
+       "invalid args `body` for command `notify`: longer than 300 characters"},
+      {Json::array({"t", "b"}),
+       "invalid args `title` for command `notify`: missing required key title"},
   };
   for (const auto& c : cases) {
     Recorder desktop;

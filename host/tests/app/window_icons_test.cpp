@@ -13,7 +13,8 @@ namespace {
 
 // The packaged PNG decoded now, as rows of RGBA without padding.
 std::vector<std::uint8_t> decode_png(int size) {
-  const std::string path = std::string(KELVRA_ICONS_DIR) + "/" + std::to_string(size) + "x" + std::to_string(size) + ".png";
+  const std::string path = std::string(KELVRA_ICONS_DIR) + "/" + std::to_string(size) + "x" +
+                           std::to_string(size) + ".png";
   GError* error = nullptr;
   GdkPixbuf* loaded = gdk_pixbuf_new_from_file(path.c_str(), &error);
   if (!loaded) {
@@ -50,7 +51,8 @@ TEST(WindowIcons, PixelsAreThePackagedPngsAsRgbaRows) {
     EXPECT_TRUE(std::equal(icon.rgba.begin(), icon.rgba.end(), expected.begin(), expected.end()));
     // The round icon leaves its corners clear and fills its centre: alpha is the fourth byte.
     EXPECT_EQ(icon.rgba[3], 0);
-    const std::size_t centre = (static_cast<std::size_t>(icon.height / 2) * icon.width + icon.width / 2) * 4;
+    const std::size_t centre =
+        (static_cast<std::size_t>(icon.height / 2) * icon.width + icon.width / 2) * 4;
     EXPECT_EQ(icon.rgba[centre + 3], 255);
   }
 }

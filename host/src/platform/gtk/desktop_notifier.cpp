@@ -28,8 +28,8 @@ struct State {
   }
 };
 
-void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                       gpointer data) {
+void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                       GVariant* parameters, gpointer data) {
   auto* state = static_cast<State*>(data);
   guint32 id = 0;
   const gchar* action = nullptr;
@@ -55,11 +55,12 @@ GDBusConnection* bus_of(State& state) {
   GApplication* app = g_application_get_default();
   GDBusConnection* bus = app ? g_application_get_dbus_connection(app) : nullptr;
   if (bus && bus != state.bus.get()) {
-    if (state.action_subscription) g_dbus_connection_signal_unsubscribe(state.bus.get(), state.action_subscription);
+    if (state.action_subscription)
+      g_dbus_connection_signal_unsubscribe(state.bus.get(), state.action_subscription);
     state.bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
-    state.action_subscription =
-        g_dbus_connection_signal_subscribe(bus, service, service, "ActionInvoked", object_path, nullptr,
-                                           G_DBUS_SIGNAL_FLAGS_NONE, on_action_invoked, &state, nullptr);
+    state.action_subscription = g_dbus_connection_signal_subscribe(
+        bus, service, service, "ActionInvoked", object_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        on_action_invoked, &state, nullptr);
   }
   return bus;
 }
@@ -77,8 +78,9 @@ void send(const std::shared_ptr<State>& state, const app::Notification& notifica
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(state->icon.c_str()));
   g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
-  GVariant* args = g_variant_new("(susssasa{sv}i)", state->app_name.c_str(), state->shown_id, state->icon.c_str(),
-                                 notification.title.c_str(), notification.body.c_str(), &actions, &hints, -1);
+  GVariant* args = g_variant_new("(susssasa{sv}i)", state->app_name.c_str(), state->shown_id,
+                                 state->icon.c_str(), notification.title.c_str(),
+                                 notification.body.c_str(), &actions, &hints, -1);
   g_dbus_connection_call(bus, service, object_path, service, "Notify", args, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notify_answered,
                          new std::weak_ptr<State>(state));

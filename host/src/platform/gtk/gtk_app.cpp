@@ -19,7 +19,8 @@ namespace kelvra::platform {
 namespace {
 
 int fail(const app::HostConfig& config, const std::string& reason) {
-  std::cerr << "error while running " << config.product_name << " application: " << reason << std::endl;
+  std::cerr << "error while running " << config.product_name << " application: " << reason
+            << std::endl;
   return 1;
 }
 
@@ -61,8 +62,9 @@ void open_window(GtkApplication* application, Shell& shell) {
   // A WebDriver session's quit closes the view; the user closes the window. Either way the
   // application holds no window any more and its main loop ends.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
-  g_signal_connect(window, "destroy",
-                   G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<Shell*>(data)->window = nullptr; }),
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     static_cast<Shell*>(data)->window = nullptr;
+                   }),
                    &shell);
   gtk_application_add_window(application, GTK_WINDOW(window));
   shell.window = window;
@@ -96,7 +98,8 @@ void on_activate(GApplication* application, gpointer data) {
   }
 }
 
-int run_shell(const app::HostConfig& config, channel::Router& router, const assets::AssetHandler& assets) {
+int run_shell(const app::HostConfig& config, channel::Router& router,
+              const assets::AssetHandler& assets) {
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
   // No argc/argv: the program takes no command-line arguments, GTK's included. Initialised here
@@ -113,7 +116,8 @@ int run_shell(const app::HostConfig& config, channel::Router& router, const asse
 
   Shell shell{config, router, assets, {}, {}, {}, {}, nullptr, {}};
   const auto data_dir = app::data_dir(config.identifier);
-  if (!data_dir) return fail(config, "no local data folder: neither XDG_DATA_HOME nor a home folder is known");
+  if (!data_dir)
+    return fail(config, "no local data folder: neither XDG_DATA_HOME nor a home folder is known");
   shell.options.data_dir = *data_dir;
   shell.options.automation = automation_requested();
   // Benchmark baseline only: the same shell showing a one-line page.
@@ -122,7 +126,8 @@ int run_shell(const app::HostConfig& config, channel::Router& router, const asse
   // One instance per session bus, so two windows never share the database and local storage.
   // WebDriver sessions run side by side in separate HOMEs on one bus: each needs its own.
   // Without a session bus GApplication runs as a lone instance.
-  const GApplicationFlags flags = shell.options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+  const GApplicationFlags flags =
+      shell.options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   GObjectPtr<GtkApplication> application(gtk_application_new(config.identifier.c_str(), flags));
   g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &shell);
   GError* error = nullptr;
@@ -140,7 +145,8 @@ int run_shell(const app::HostConfig& config, channel::Router& router, const asse
 
 }  // namespace
 
-int run(const app::HostConfig& config, channel::Router& router, const assets::AssetHandler& assets) {
+int run(const app::HostConfig& config, channel::Router& router,
+        const assets::AssetHandler& assets) {
   try {
     return run_shell(config, router, assets);
   } catch (const std::exception& e) {

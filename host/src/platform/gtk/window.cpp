@@ -70,13 +70,14 @@ void set_window_icons(GtkWindow* window, std::span<const app::WindowIcon> icons)
   GList* list = nullptr;
   for (const app::WindowIcon& icon : icons) {
     if (icon.width <= 0 || icon.height <= 0 ||
-        icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+        icon.rgba.size() !=
+            static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
       continue;
     }
     // The pixels are static data of the executable: the pixbuf reads them in place.
     GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    pixbufs.emplace_back(
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
+    pixbufs.emplace_back(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                   icon.height, icon.width * 4));
     g_bytes_unref(bytes);
     list = g_list_append(list, pixbufs.back().get());
   }

@@ -4,7 +4,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e test-sanitizers bench install deb clean
+.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e test-sanitizers test-fuzz bench install deb clean
 
 all: build
 
@@ -31,6 +31,7 @@ test:
 	$(MAKE) build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON"
 	$(MAKE) test-unit
 	$(MAKE) test-sanitizers
+	$(MAKE) test-fuzz
 	$(MAKE) test-ui
 	$(MAKE) test-e2e
 
@@ -46,6 +47,11 @@ test-e2e:
 # The C++ unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan.
 test-sanitizers:
 	JOBS=$(JOBS) scripts/test-sanitizers.sh build-asan
+
+# The libFuzzer targets of host/fuzz, built with clang in build-fuzz, FUZZ_SECONDS each.
+FUZZ_SECONDS ?= 20
+test-fuzz:
+	JOBS=$(JOBS) scripts/test-fuzz.sh $(FUZZ_SECONDS)
 
 bench: build
 	scripts/bench.sh $(BUILD)

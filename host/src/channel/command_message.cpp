@@ -21,9 +21,36 @@ bool read_id(const Json& object, const char* key, std::uint32_t& out, std::strin
   return true;
 }
 
+// Counts brackets outside strings. Text that is not JSON may be misjudged, but it fails to parse
+// anyway; for JSON text the count is exact.
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 ParsedMessage parse_command_message(std::string_view text) {
+  if (nests_deeper_than(text, max_message_depth)) {
+    return "command message is nested deeper than " + std::to_string(max_message_depth) + " levels";
+  }
   Json parsed;
   try {
     parsed = Json::parse(text);

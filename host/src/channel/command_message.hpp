@@ -1,6 +1,7 @@
 #pragma once
 // The JSON message the page posts for one command.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ struct CommandMessage {
 // Either the message or the text to report on the page's console. No answer can be sent for a
 // malformed message: without valid ids there is nobody to answer.
 using ParsedMessage = std::variant<CommandMessage, std::string>;
+
+// Deepest nesting of arrays and objects a message may have, itself counted. Copying and printing
+// a JSON value recurse once per level, so a message nested 100,000 deep would overflow the stack;
+// the page's own messages nest three levels at most.
+inline constexpr std::size_t max_message_depth = 128;
 
 ParsedMessage parse_command_message(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "channel/router.hpp"
 
+#include "channel/command_message.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -169,6 +171,41 @@ TEST(Router, PluginReceivesEveryFieldOfTheMessage) {
   EXPECT_EQ(plugin->seen["query"], "SELECT ?");
   EXPECT_EQ(plugin->seen["values"], Json::parse("[1,null]"));
   EXPECT_EQ(plugin->seen["db"], "sqlite:a.db");
+}
+
+// Copying or printing a value recurses once per level: a message nested 100,000 deep used to
+// overflow the stack in the plug-in's copy of its arguments.
+TEST(Router, MessagesNestedTooDeeplyAreReportedNotHandled) {
+  struct Copier : Plugin {
+    void handle(const std::string&, const Json& message, Reply reply) override {
+      const Json copy = message;
+      reply(Outcome::success(copy["values"].dump().size()));
+    }
+  };
+  const auto message = [](std::size_t inner_levels, const std::string& name = "") {
+    return R"({"cmd":"plugin:sql|execute","callback":1,"error":2,"name":")" + name + R"(","values":)" +
+           std::string(inner_levels, '[') + std::string(inner_levels, ']') + "}";
+  };
+  struct Case {
+    std::string text;
+    bool answered;
+  };
+  const Case cases[] = {
+      {message(max_message_depth - 1), true},  // the object itself is one level
+      {message(max_message_depth), false},
+      {message(100'000), false},
+      {message(10, std::string(100'000, '[') + "\\\"{"), true},  // brackets inside a string do not count
+  };
+  for (const Case& c : cases) {
+    Router router = make_router(std::make_shared<Copier>());
+    Recorder rec;
+    router.route(c.text, rec.sinks());
+    EXPECT_EQ(rec.answers.size(), c.answered ? 1u : 0u) << c.text.substr(0, 120);
+    EXPECT_EQ(rec.console_errors.size(), c.answered ? 0u : 1u) << c.text.substr(0, 120);
+    if (!c.answered && !rec.console_errors.empty()) {
+      EXPECT_EQ(rec.console_errors[0], "command message is nested deeper than 128 levels");
+    }
+  }
 }
 
 TEST(Router, ShutdownReachesEachPluginOnce) {

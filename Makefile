@@ -4,7 +4,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e test-sanitizers test-fuzz bench install deb clean
+.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind bench install deb clean
 
 all: build
 
@@ -32,6 +32,7 @@ test:
 	$(MAKE) test-unit
 	$(MAKE) test-sanitizers
 	$(MAKE) test-fuzz
+	$(MAKE) test-valgrind
 	$(MAKE) test-ui
 	$(MAKE) test-e2e
 
@@ -52,6 +53,10 @@ test-sanitizers:
 FUZZ_SECONDS ?= 20
 test-fuzz:
 	JOBS=$(JOBS) scripts/test-fuzz.sh $(FUZZ_SECONDS)
+
+# A start and close of the program under valgrind's memcheck (about a minute).
+test-valgrind:
+	scripts/test-valgrind.sh $(BUILD)/kelvra
 
 bench: build
 	scripts/bench.sh $(BUILD)

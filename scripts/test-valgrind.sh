@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Starts the real program under valgrind's memcheck on a private X display, waits until the page
+# has created its database, closes the window as a user would (Alt+F4) and fails on any memcheck
+# error or definite leak that scripts/valgrind.supp does not name. Only the host process is
+# checked; WebKit's own web and network processes are not traced.
+# Usage: scripts/test-valgrind.sh [path/to/kelvra]   (default build/kelvra)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin="$(realpath "${1:-$root/build/kelvra}")"
+[ -x "$bin" ] || { echo "test-valgrind: $bin is not an executable; run make build" >&2; exit 1; }
+
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+exec 3<> "$tmp/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+
+home="$tmp/home"
+mkdir -p "$home/.config" "$home/.local/share" "$home/.cache"
+log="$root/build-valgrind.log"
+started=$(date +%s)
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+  valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+  --suppressions="$root/scripts/valgrind.supp" --child-silent-after-fork=yes --num-callers=40 \
+  --error-exitcode=99 --log-file="$log" "$bin" &
+app=$!
+pids+=($app)
+
+# The page's start-up loads the database, which creates test.db: then host, page and bridge ran.
+db="$home/.config/app.kelvra.Kelvra/test.db"
+for _ in $(seq 360); do [ -f "$db" ] && break; kill -0 "$app" 2>/dev/null || break; sleep 0.5; done
+[ -f "$db" ] || { echo "test-valgrind: the page never created its database" >&2; tail -30 "$log" >&2; exit 1; }
+window="$(xdotool search --onlyvisible --name '^Kelvra$' | head -1)"
+sleep 2
+xdotool windowactivate --sync "$window"
+xdotool key --clearmodifiers alt+F4
+
+status=0
+for _ in $(seq 240); do kill -0 "$app" 2>/dev/null || break; sleep 0.5; done
+if kill -0 "$app" 2>/dev/null; then
+  echo "test-valgrind: the program did not end after its window was closed" >&2
+  exit 1
+fi
+wait "$app" || status=$?
+grep -E "definitely lost:|indirectly lost:|ERROR SUMMARY" "$log" | sed 's/^==[0-9]*== /valgrind: /'
+echo "valgrind: start and close took $(( $(date +%s) - started )) s; full log in $log"
+if [ "$status" -ne 0 ]; then
+  echo "test-valgrind: exit status $status (99: memcheck found errors)" >&2
+  exit 1
+fi

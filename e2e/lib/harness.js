@@ -111,7 +111,8 @@ export function makeHome(baseEnv = process.env) {
     XDG_DATA_HOME: dirs.data,
     XDG_CACHE_HOME: dirs.cache,
   };
-  return { dirs, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+  // The web view's helper processes can still be writing as they end: retry briefly.
+  return { dirs, env, remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
 /** Child processes of `pid`, read from /proc. */

@@ -75,7 +75,7 @@ try {
     console.log(
       `  where the page's ${result.page.median.toFixed(0)} us go: SQLite ${native.toFixed(0)} us; bridge work (new pool, binding, lock) ${(bridgePage - native).toFixed(0)} us; ` +
         `two channel trips at the greet figure ${trips.toFixed(0)} us; unaccounted ${(result.page.median - bridgePage - trips).toFixed(0)} us ` +
-        `(what a trip that starts SQL work adds over greet: the worker hand-off and back to the main loop)`,
+        `(probably what a trip that starts SQL work adds over greet: the hand-off to a worker and back to the main loop)`,
     );
   }
 } finally {

@@ -1,21 +1,10 @@
-import { QueryClientProvider } from '@tanstack/react-query';
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { createBrowserRouter } from 'react-router';
-import { RouterProvider } from 'react-router/dom';
 import './index.css';
-import { routes } from './screens/shell/routes';
-import { createQueryClient } from './state/queryClient';
+import { startRootLoader } from './screens/shell/rootLoader';
 
 // Start-up timeline marks, read by bench/startup.
 performance.mark('kelvra:main');
-const queryClient = createQueryClient();
-const router = createBrowserRouter(routes);
-
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <QueryClientProvider client={queryClient}>
-      <RouterProvider router={router} />
-    </QueryClientProvider>
-  </StrictMode>,
-);
+// The root loader's statement goes to the host first, from this small script, so the host
+// opens the database while the web view is still compiling the app; the app (fetched alongside,
+// see vite.config.ts) then renders as soon as both are done.
+startRootLoader();
+import('./app').catch((error: unknown) => console.error('the page cannot start:', error));

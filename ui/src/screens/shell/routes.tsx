@@ -1,19 +1,11 @@
 import type { RouteObject } from 'react-router';
-import { createTasksTable } from '../../data/tasks';
 import { HomeScreen } from '../home/HomeScreen';
 import { ErrorScreen } from './ErrorScreen';
 import { RootLayout } from './RootLayout';
+import { rootLoader } from './rootLoader';
 
 // The window shows only the page background until the root loader settles.
 function BlankFallback() {
-  return null;
-}
-
-// Every screen's query runs after this, so the table always exists when a list is fetched.
-export async function rootLoader(): Promise<null> {
-  performance.mark('kelvra:loader-start');
-  await createTasksTable();
-  performance.mark('kelvra:loader-end');
   return null;
 }
 

@@ -1,0 +1,55 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+const createTasksTable = vi.hoisted(() => vi.fn<() => Promise<null>>());
+vi.mock('../../data/tasks', () => ({ createTasksTable }));
+
+// Fresh module state (the early start is taken over only once) for every test.
+async function freshLoader() {
+  vi.resetModules();
+  return import('./rootLoader');
+}
+
+function deferred() {
+  let resolve!: (v: null) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<null>((res, rej) => ((resolve = res), (reject = rej)));
+  return { promise, resolve, reject };
+}
+
+beforeEach(() => createTasksTable.mockReset());
+
+describe('the root loader started ahead of the router', () => {
+  it('settles its first run with the early statement, and runs the statement anew after that', async () => {
+    const { startRootLoader, rootLoader } = await freshLoader();
+    const early = deferred();
+    createTasksTable.mockReturnValueOnce(early.promise).mockResolvedValue(null);
+
+    startRootLoader();
+    expect(createTasksTable).toHaveBeenCalledTimes(1);
+    let settled = false;
+    const first = rootLoader().then(() => (settled = true));
+    await Promise.resolve();
+    expect(createTasksTable).toHaveBeenCalledTimes(1);
+    expect(settled).toBe(false); // nothing is drawn before the statement is done
+    early.resolve(null);
+    await first;
+
+    await expect(rootLoader()).resolves.toBeNull();
+    expect(createTasksTable).toHaveBeenCalledTimes(2);
+  });
+
+  it('fails its first run when the early statement failed, even when that happened first', async () => {
+    const { startRootLoader, rootLoader } = await freshLoader();
+    createTasksTable.mockRejectedValueOnce('no such database');
+    startRootLoader();
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    await expect(rootLoader()).rejects.toBe('no such database');
+  });
+
+  it('runs the statement itself when nothing was started', async () => {
+    const { rootLoader } = await freshLoader();
+    createTasksTable.mockResolvedValue(null);
+    await expect(rootLoader()).resolves.toBeNull();
+    expect(createTasksTable).toHaveBeenCalledTimes(1);
+  });
+});

@@ -13,6 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { childrenOf, launch, makeHome, sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+import { guarded } from './guard.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const binary = path.resolve(process.argv[2] ?? 'build/kelvra');
@@ -72,7 +73,7 @@ async function measure(display, bare, target = binary) {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const spread = (xs) => `${Math.min(...xs).toFixed(0)}–${Math.max(...xs).toFixed(0)}`;
 
-const display = await startDisplay();
+const state = { display: await startDisplay() };
 try {
   // Each round measures every variant once, in an order that rotates from round to round, so
   // a burst of load elsewhere on the machine does not fall on one variant only.
@@ -83,11 +84,14 @@ try {
   ];
   const results = Object.fromEntries(variants.map((v) => [v.name, []]));
   // One unmeasured start warms the page cache for both variants alike.
-  await measure(display, true);
+  await guarded(state, 'warm-up', (display) => measure(display, true));
   for (let i = 0; i < runs; i++) {
     const order = variants.map((_, k) => variants[(k + i) % variants.length]);
     if (i % 2) order.reverse();
-    for (const v of order) results[v.name].push(await measure(display, v.bare, v.target));
+    for (const v of order) {
+      const result = await guarded(state, v.name, (display) => measure(display, v.bare, v.target));
+      if (result) results[v.name].push(result);
+    }
   }
   const start = (k) => results[k].map((r) => r.startMs);
   const pss = (k) => results[k].map((r) => r.pssMiB);
@@ -100,5 +104,5 @@ try {
     console.log(`  ${label(name)}  ${median(start(name)).toFixed(0).padStart(5)} (${spread(start(name))})  ${median(pss(name)).toFixed(1).padStart(6)} (${spread(pss(name))})${ratio}`);
   }
 } finally {
-  await display.stop();
+  await state.display.stop();
 }

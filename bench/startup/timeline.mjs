@@ -10,7 +10,8 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, makeHome, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+import { launch, makeHome, sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+import { guarded } from './guard.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const runs = Number(process.argv[2] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
@@ -47,7 +48,10 @@ async function measure(display, binary) {
     env: { KELVRA_BENCH_STAMP: stamp, KELVRA_BENCH_TARGET: binary },
   });
   try {
-    const { origin, points } = await waitFor(() => app.driver.executeScript(collect), {
+    // A script sent while the document is still being replaced can fail or get no answer; ask
+    // again.
+    const ask = () => Promise.race([app.driver.executeScript(collect).catch(() => null), sleep(2000).then(() => null)]);
+    const { origin, points } = await waitFor(ask, {
       timeout: 30000,
       interval: 50,
       what: 'first paint',
@@ -65,13 +69,16 @@ async function measure(display, binary) {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-const display = await startDisplay();
+const state = { display: await startDisplay() };
 try {
-  await measure(display, binaries[0]); // warms the page cache, unmeasured
+  await guarded(state, 'warm-up', (display) => measure(display, binaries[0])); // warms the page cache, unmeasured
   const all = new Map(binaries.map((b) => [b, []]));
   for (let i = 0; i < runs; i++) {
     const order = i % 2 ? [...binaries].reverse() : binaries;
-    for (const b of order) all.get(b).push(await measure(display, b));
+    for (const b of order) {
+      const result = await guarded(state, path.relative(process.cwd(), b), (display) => measure(display, b));
+      if (result) all.get(b).push(result);
+    }
   }
   console.log(`timeline: ${runs} interleaved runs each (load ${os.loadavg()[0].toFixed(1)})`);
   console.log('  median    min   (step)  point: the time origin in ms after exec, the rest in ms after the time origin');
@@ -87,10 +94,10 @@ try {
     rows.sort((a, b) => (a.name === 'time origin' ? -1 : b.name === 'time origin' ? 1 : a.ms - b.ms));
     let previous = 0;
     for (const { name, ms, min, n } of rows) {
-      console.log(`  ${ms.toFixed(0).padStart(6)} ${min.toFixed(0).padStart(6)}  (+${(ms - previous).toFixed(0).padStart(4)})  ${name}${n < runs ? ` [${n} runs]` : ''}`);
+      console.log(`  ${ms.toFixed(0).padStart(6)} ${min.toFixed(0).padStart(6)}  (+${(ms - previous).toFixed(0).padStart(4)})  ${name}${n < results.length ? ` [${n} runs]` : ''}`);
       previous = name === 'time origin' ? 0 : ms;
     }
   }
 } finally {
-  await display.stop();
+  await state.display.stop();
 }

@@ -1,48 +1,15 @@
 // The home screen against the real executable and a real database file in a temporary HOME.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { launch, makeHome, sleep, waitFor } from '../lib/harness.js';
-
-const CREATE_TABLE = `CREATE TABLE IF NOT EXISTS tasks (
-      id TEXT PRIMARY KEY,
-      name TEXT,
-      description TEXT,
-      due_date TEXT,
-      repeat_daily INTEGER,
-      duration INTEGER,
-      completed_subtasks INTEGER,
-      total_subtasks INTEGER,
-      completed INTEGER
-    );`;
-
-function databasePath(home) {
-  return path.join(home.dirs.config, 'app.kelvra.Kelvra', 'test.db');
-}
-
-function sql(home, statement) {
-  return execFileSync('sqlite3', ['-json', databasePath(home), statement], { encoding: 'utf8' }).trim();
-}
-
-function rows(home, statement) {
-  const text = sql(home, statement);
-  return text ? JSON.parse(text) : [];
-}
+import { seedDatabase, sqlRows as rows, visible } from '../lib/page.js';
 
 // The innermost element whose whole text is `text`.
 const byText = (text) => {
   const t = JSON.stringify(text);
   return By.xpath(`//*[normalize-space(.)=${t} and not(*[normalize-space(.)=${t}])]`);
 };
-
-async function visible(driver, locator, timeout = 10000) {
-  const element = await driver.wait(until.elementLocated(locator), timeout);
-  await driver.wait(until.elementIsVisible(element), timeout);
-  return element;
-}
 
 async function gone(driver, locator, timeout = 10000) {
   await waitFor(
@@ -79,12 +46,10 @@ describe('home screen: seeded tasks', () => {
   let home;
   before(async () => {
     home = makeHome();
-    mkdirSync(path.dirname(databasePath(home)), { recursive: true });
     const now = new Date().toISOString();
-    sql(
+    seedDatabase(
       home,
-      `${CREATE_TABLE}
-       INSERT INTO tasks VALUES ('open1', 'write the report', '', '${now}', 0, 25, 1, 4, 0);
+      `INSERT INTO tasks VALUES ('open1', 'write the report', '', '${now}', 0, 25, 1, 4, 0);
        INSERT INTO tasks VALUES ('done1', 'read chapter 3', '', '${now}', 0, 25, 3, 3, 1);
        INSERT INTO tasks VALUES ('old1', 'last week', '', '2020-01-01T10:00:00.000Z', 0, 25, 0, 4, 0);`,
     );

@@ -2,34 +2,9 @@
 // real local storage in a temporary HOME.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
 import { launch, makeHome, startDisplay, waitFor } from '../lib/harness.js';
-
-const CREATE_TABLE = `CREATE TABLE IF NOT EXISTS tasks (
-      id TEXT PRIMARY KEY,
-      name TEXT,
-      description TEXT,
-      due_date TEXT,
-      repeat_daily INTEGER,
-      duration INTEGER,
-      completed_subtasks INTEGER,
-      total_subtasks INTEGER,
-      completed INTEGER
-    );`;
-
-const databasePath = (home) => path.join(home.dirs.config, 'app.kelvra.Kelvra', 'test.db');
-// The seeded file is not in WAL mode, so a read can meet the app's write lock: wait it out.
-const sql = (home, statement) =>
-  execFileSync('sqlite3', ['-cmd', '.timeout 5000', databasePath(home), statement], { encoding: 'utf8' }).trim();
-
-async function visible(driver, locator, timeout = 10000) {
-  const element = await driver.wait(until.elementLocated(locator), timeout);
-  await driver.wait(until.elementIsVisible(element), timeout);
-  return element;
-}
+import { seedDatabase, sqlShell as sql, visible } from '../lib/page.js';
 
 const link = (text) => By.xpath(`//header//a[normalize-space()=${JSON.stringify(text)}]`);
 const button = (name) => By.xpath(`//button[normalize-space()=${JSON.stringify(name)} or @aria-label=${JSON.stringify(name)}]`);
@@ -79,12 +54,10 @@ describe('statistics and delete-all', () => {
   before(async () => {
     display = await startDisplay();
     home = makeHome();
-    mkdirSync(path.dirname(databasePath(home)), { recursive: true });
     const now = new Date(Date.now() - 1000).toISOString();
-    sql(
+    seedDatabase(
       home,
-      `${CREATE_TABLE}
-       INSERT INTO tasks VALUES ('today', 'write', '', '${now}', 0, 25, 3, 4, 0);
+      `INSERT INTO tasks VALUES ('today', 'write', '', '${now}', 0, 25, 3, 4, 0);
        INSERT INTO tasks VALUES ('old', 'read', '', '2020-01-01T10:00:00.000Z', 0, 25, 4, 4, 1);`,
     );
     app = await launch({ display, home });

@@ -29,6 +29,9 @@ echo "== start-up and idle memory (host with the page vs. a one-line page)"
 [ -d "$root/e2e/node_modules" ] || (cd "$root/e2e" && npm ci --no-audit --no-fund --loglevel=error)
 node "$root/bench/startup/run.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
 
+echo "== where the page's start-up time goes (its timeline after the time origin)"
+node "$root/bench/startup/timeline.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
+
 echo "== SQL bridge: the page's insert through Bridge::handle vs. the same statement in-process"
 cmake -S "$root" -B "$build" -DKELVRA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target sql_bench bench_asset_handler >/dev/null

@@ -56,13 +56,14 @@ async function measure(display, bare, target = binary) {
         app.driver.executeScript(`
           const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
           const ready = arguments[0] || (document.getElementById('root')?.childElementCount ?? 0) > 0;
-          return paint && ready ? performance.timeOrigin + paint.startTime : null;
+          return paint && ready ? [performance.timeOrigin, paint.startTime] : null;
         `, bare),
       { timeout: 30000, interval: 20, what: 'first paint' },
     );
     const exec = Number(readFileSync(stamp, 'utf8'));
     await sleep(2000);
-    return { startMs: painted - exec, pssMiB: pssKiB(app.pid) / 1024 };
+    const [origin, paintMs] = painted;
+    return { startMs: origin + paintMs - exec, pageMs: paintMs, pssMiB: pssKiB(app.pid) / 1024 };
   } finally {
     await app.quit();
     home.remove();
@@ -95,13 +96,16 @@ try {
   }
   const start = (k) => results[k].map((r) => r.startMs);
   const pss = (k) => results[k].map((r) => r.pssMiB);
+  const page = (k) => results[k].map((r) => r.pageMs);
   const width = Math.max(...variants.map((v) => v.name.length));
   const label = (k) => k.padEnd(width);
   console.log(`startup: ${runs} runs each, interleaved; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`);
-  console.log('  exec -> first paint, ms (range); idle PSS, MiB (range); ratios against bare');
+  // The page's share (time origin -> first paint) leaves out the start of the host and web
+  // processes, which is the same for every variant and carries most of the noise.
+  console.log('  exec -> first paint, ms (range); of it the page, ms; idle PSS, MiB (range); ratios against bare');
   for (const { name } of variants) {
     const ratio = name === 'bare' ? '' : `   start ${(median(start(name)) / median(start('bare'))).toFixed(2)}, PSS ${(median(pss(name)) / median(pss('bare'))).toFixed(2)}`;
-    console.log(`  ${label(name)}  ${median(start(name)).toFixed(0).padStart(5)} (${spread(start(name))})  ${median(pss(name)).toFixed(1).padStart(6)} (${spread(pss(name))})${ratio}`);
+    console.log(`  ${label(name)}  ${median(start(name)).toFixed(0).padStart(5)} (${spread(start(name))})  ${median(page(name)).toFixed(0).padStart(4)}  ${median(pss(name)).toFixed(1).padStart(6)} (${spread(pss(name))})${ratio}`);
   }
 } finally {
   await state.display.stop();

@@ -1,11 +1,12 @@
-// Where the start-up time of the real page goes: the page's own timeline (navigation and
-// resource timing, the `kelvra:*` marks, first contentful paint) placed on one axis that starts at
-// the exec of the host. Usage: node bench/startup/timeline.mjs [runs] path/to/kelvra [other/kelvra ...]
-// Several executables are measured in interleaved rounds, so they see the same machine load.
+// Where the start-up time of the real page goes: the page's own timeline (navigation timing, the
+// `kelvra:*` marks, first contentful paint) after its time origin, and that origin after the exec
+// of the host. Usage: node bench/startup/timeline.mjs path/to/kelvra [runs] [other/kelvra ...]
+// Further executables are measured in interleaved rounds, so they all see the same machine load.
 //
-// Prints the median of each point over the runs, in ms after exec; the gaps between points say
+// Prints the median and the least value of each point over the runs; the gaps between points say
 // what the start waits for (host and web process start, fetching the page, parsing and running
-// the script, the root loader's host round trips, the first render and paint).
+// the script, the root loader's host round trips, the first render and paint). WebKit keeps no
+// resource timing for the private scheme, so script and font fetches show only through the marks.
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,8 +15,8 @@ import { launch, makeHome, sleep, startDisplay, waitFor } from '../../e2e/lib/ha
 import { guarded } from './guard.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const runs = Number(process.argv[2] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
-const binaries = (process.argv.length > 3 ? process.argv.slice(3) : ['build/kelvra']).map((p) => path.resolve(p));
+const binaries = [process.argv[2] ?? 'build/kelvra', ...process.argv.slice(4)].map((p) => path.resolve(p));
+const runs = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
 
 // Runs in the page once it has painted its shell: every point in ms after the time origin.
 const collect = `
@@ -23,13 +24,6 @@ const collect = `
   if (!paint || (document.getElementById('root')?.childElementCount ?? 0) === 0) return null;
   const nav = performance.getEntriesByType('navigation')[0];
   const points = { 'navigation response end': nav?.responseEnd };
-  for (const r of performance.getEntriesByType('resource')) {
-    const kind = r.name.replace(/^.*\\./, '').replace(/[?#].*$/, '');
-    if (!['js', 'css', 'ttf'].includes(kind)) continue;
-    const name = r.name.replace(/^.*\\//, '').replace(/-[\\w-]{8}\\./, '.');
-    points[name + ' fetch start'] = r.startTime;
-    points[name + ' fetched'] = r.responseEnd;
-  }
   points['dom interactive'] = nav?.domInteractive;
   for (const m of performance.getEntriesByType('mark')) if (m.name.startsWith('kelvra:')) points[m.name] = m.startTime;
   points['dom content loaded'] = nav?.domContentLoadedEventEnd;

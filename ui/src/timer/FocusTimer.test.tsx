@@ -8,7 +8,7 @@ import { installFakeSqlHost } from '../test/fakeHost';
 import { playCue } from './cues';
 import { FocusTimer } from './FocusTimer';
 
-vi.mock('./cues', () => ({ playCue: vi.fn(async () => {}), preloadCues: vi.fn(), readyCues: vi.fn(async () => {}) }));
+vi.mock('./cues', () => ({ playCue: vi.fn(async () => {}), preloadCues: vi.fn() }));
 
 function makeTask(overrides: Partial<Task> = {}): Task {
   return {

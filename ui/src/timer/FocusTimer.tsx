@@ -6,7 +6,7 @@ import { updateTask } from '../data/tasks';
 import { notifyPhaseEnd } from '../host/notify';
 import { currentTaskStore } from '../state/currentTaskStore';
 import type { Settings } from '../state/settings';
-import { playCue, preloadCues, readyCues } from './cues';
+import { playCue, preloadCues } from './cues';
 import { PauseGlyph, PlayGlyph, ResetGlyph } from './timerIcons';
 import {
   endPhase,
@@ -123,7 +123,6 @@ export function FocusTimer({
 
   const start = () => {
     if (!currentTask || run) return;
-    void readyCues();
     setRun({
       startedAt: performance.now(),
       startRemaining: clock.remainingSeconds,

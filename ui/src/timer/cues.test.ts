@@ -58,18 +58,6 @@ describe('cues', () => {
     expect(created).toBe(2);
   });
 
-  it('makes the media elements only when asked to get ready, not while fetching', async () => {
-    const { cues } = await freshCues(async () => new Response('aac'));
-    cues.preloadCues();
-    await Promise.resolve();
-    expect(created).toBe(0);
-    await cues.readyCues();
-    expect(created).toBe(2);
-    await cues.playCue('/timetostart.aac');
-    expect(created).toBe(2);
-    expect(played).toEqual(['blob:cue-2@1@0@auto/1']);
-  });
-
   it.each([
     ['the fetch fails', () => Promise.reject(new TypeError('Load failed'))],
     ['the asset is missing', async () => new Response('', { status: 404 })],

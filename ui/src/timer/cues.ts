@@ -1,63 +1,45 @@
 import type { Cue } from './timerLogic';
 
 // The web view's media stack cannot load from the app's own URL scheme, so each cue is fetched
-// once and played from a Blob URL. Each cue then keeps one media element, made and loaded when a
-// phase starts: a new element per play costs the web view close to a second of pipeline set-up
-// before it sounds. Elements are not made at mount, because a media element makes WebKit look
-// for the session bus, which it reports on the standard error stream where there is none.
-const sources = new Map<Cue, Promise<string | null>>();
-const elements = new Map<Cue, HTMLAudioElement>();
-const CUES: Cue[] = ['/check.aac', '/timetostart.aac'];
+// once and played from a Blob URL. Each cue keeps one media element, loaded ahead of time: a new
+// element per play costs the web view close to a second of pipeline set-up before it sounds.
+const players = new Map<Cue, Promise<HTMLAudioElement | null>>();
 
-function source(cue: Cue): Promise<string | null> {
-  let pending = sources.get(cue);
+function player(cue: Cue): Promise<HTMLAudioElement | null> {
+  let pending = players.get(cue);
   if (!pending) {
     pending = fetch(cue)
       .then((response) => {
         if (!response.ok) throw new Error(`${cue}: ${response.status}`);
         return response.blob();
       })
-      .then((blob) => URL.createObjectURL(blob))
+      .then((blob) => {
+        const audio = new Audio(URL.createObjectURL(blob));
+        audio.preload = 'auto';
+        audio.load();
+        return audio;
+      })
       .catch(() => {
         // Forget the failure so the next cue tries again.
-        sources.delete(cue);
+        players.delete(cue);
         return null;
       });
-    sources.set(cue, pending);
+    players.set(cue, pending);
   }
   return pending;
 }
 
-function element(cue: Cue, url: string): HTMLAudioElement {
-  let audio = elements.get(cue);
-  if (!audio) {
-    audio = new Audio(url);
-    audio.preload = 'auto';
-    audio.load();
-    elements.set(cue, audio);
-  }
-  return audio;
-}
-
-/** Starts fetching both cues so the first phase end plays without a delay. */
+/** Starts loading both cues so the first phase end plays without a delay. */
 export function preloadCues(): void {
-  for (const cue of CUES) void source(cue);
-}
-
-/** Makes and loads the cues' media elements; called when a phase starts. */
-export async function readyCues(): Promise<void> {
-  for (const cue of CUES) {
-    const url = await source(cue);
-    if (url !== null) element(cue, url);
-  }
+  void player('/check.aac');
+  void player('/timetostart.aac');
 }
 
 /** Plays `cue` once from its start at full volume. A cue that cannot play is skipped silently. */
 export async function playCue(cue: Cue): Promise<void> {
   try {
-    const url = await source(cue);
-    if (url === null) return;
-    const audio = element(cue, url);
+    const audio = await player(cue);
+    if (audio === null) return;
     audio.currentTime = 0;
     audio.volume = 1;
     await audio.play();

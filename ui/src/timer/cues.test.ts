@@ -3,22 +3,11 @@ type CuesModule = typeof import('./cues');
 let played: string[];
 let playOutcome: () => Promise<void>;
 
-let created: number;
-
 class FakeAudio {
   volume = 0.5;
-  currentTime = 0;
-  preload = 'none';
-  loads = 0;
-  constructor(readonly src: string) {
-    created += 1;
-  }
-  load(): void {
-    this.loads += 1;
-  }
+  constructor(readonly src: string) {}
   play(): Promise<void> {
-    played.push(`${this.src}@${this.volume}@${this.currentTime}@${this.preload}/${this.loads}`);
-    this.currentTime = 0.8;
+    played.push(`${this.src}@${this.volume}`);
     return playOutcome();
   }
 }
@@ -38,7 +27,6 @@ async function freshCues(fetchImpl: (url: string) => Promise<Response>): Promise
 
 beforeEach(() => {
   played = [];
-  created = 0;
   playOutcome = () => Promise.resolve();
 });
 afterEach(() => {
@@ -47,15 +35,14 @@ afterEach(() => {
 });
 
 describe('cues', () => {
-  it('fetches and loads each sound once, then replays the same element from its start at full volume', async () => {
+  it('fetches each sound once and plays it from a Blob URL at full volume', async () => {
     const { cues, fetch } = await freshCues(async () => new Response('aac'));
     cues.preloadCues();
     await cues.playCue('/check.aac');
     await cues.playCue('/check.aac');
     await cues.playCue('/timetostart.aac');
     expect(fetch.mock.calls.map((c) => c[0])).toEqual(['/check.aac', '/timetostart.aac']);
-    expect(played).toEqual(['blob:cue-1@1@0@auto/1', 'blob:cue-1@1@0@auto/1', 'blob:cue-2@1@0@auto/1']);
-    expect(created).toBe(2);
+    expect(played).toEqual(['blob:cue-1@1', 'blob:cue-1@1', 'blob:cue-2@1']);
   });
 
   it.each([

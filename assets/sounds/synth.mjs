@@ -279,7 +279,8 @@ const species = {
 };
 
 function nature() {
-  const n = loopLength(40);
+  // A minute or more: a bird heard again sooner is the loop giving itself away.
+  const n = loopLength(60);
   const rng = makeRng(0xb1d5);
 
   // Wind: pink noise through a low-pass whose cut-off breathes with the gusts,
@@ -299,7 +300,7 @@ function nature() {
   const bed = foldLoop(wind, n);
 
   // Birds: bouts at random times from several species and individuals, nearer
-  // and farther, so the 40 s loop does not sound like one bird on repeat.
+  // and farther, so the loop does not sound like one bird on repeat.
   const birds = new Float32Array(n);
   const names = Object.keys(species);
   const weights = { warbler: 3, whistler: 2, caroller: 4, chipper: 3, dove: 1 };

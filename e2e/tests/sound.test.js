@@ -2,6 +2,7 @@
 // scripts/test-e2e.sh) and the sink's monitor is recorded and measured.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
@@ -32,7 +33,9 @@ const TILES = [
   { name: 'Fire', file: 'fire' },
 ];
 const CHANNELS = 2;
-const NATURE_PERIOD_S = 40; // the shortest loop: 1,920,000 samples at 48 kHz
+// Each loop's period as the generator wrote it, in samples at 48 kHz.
+const LOOPS = JSON.parse(readFileSync(path.join(repoRoot, 'assets', 'sounds', 'loops.json'), 'utf8'));
+const NATURE_PERIOD_S = LOOPS.nature.loopSamples / RATE;
 const scratch = (name) => path.join(os.tmpdir(), `kelvra-sound-${process.pid}-${name}.raw`);
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 

@@ -5,6 +5,10 @@ import { standInFocus } from './menuLooks';
 // page's script, none of it needed to draw the first screen. Each menu starts as a plain button
 // that looks the same and becomes the real menu once that code has loaded, right after the first
 // frame is on screen. A press that comes earlier is replayed on the real button.
+//
+// A list can hold hundreds of menus, and a Headless UI menu per row costs more to mount than
+// the row itself. Such menus pass `untilUsed`: they stay the stand-in until pressed or keyed,
+// and only that one becomes the real menu.
 
 type HeadlessMenus = typeof import('./headlessMenus');
 
@@ -44,14 +48,16 @@ export function DeferredMenu({
   label,
   className,
   glyph,
+  untilUsed = false,
   children,
 }: {
   label: string;
   className: string;
   glyph: ReactNode;
+  untilUsed?: boolean;
   children: (menus: HeadlessMenus, buttonRef: Ref<HTMLButtonElement>) => ReactNode;
 }) {
-  const [menus, setMenus] = useState(loaded);
+  const [menus, setMenus] = useState(untilUsed ? null : loaded);
   const standIn = useRef<HTMLButtonElement>(null);
   const button = useRef<HTMLButtonElement>(null);
   const handoff = useRef<{ focused: boolean; opening: Opening }>({ focused: false, opening: null });
@@ -64,7 +70,7 @@ export function DeferredMenu({
   }
 
   useEffect(() => {
-    if (menus) return;
+    if (menus || untilUsed) return;
     let live = true;
     afterFirstPaint()
       .then(loadHeadlessMenus)
@@ -75,7 +81,7 @@ export function DeferredMenu({
     return () => {
       live = false;
     };
-  }, [menus]);
+  }, [menus, untilUsed]);
 
   useEffect(() => {
     const real = button.current;

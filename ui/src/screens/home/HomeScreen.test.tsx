@@ -1,4 +1,5 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { createElement } from 'react';
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { Task } from '../../data/task';
@@ -24,6 +25,19 @@ vi.mock('../../timer/FocusTimer', () => ({
     </button>
   ),
 }));
+
+// Counts the cards' progress rings as they are drawn, to see which cards a refetch redraws.
+const ringDraws = vi.hoisted(() => vi.fn());
+vi.mock('react-circular-progressbar', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('react-circular-progressbar')>();
+  return {
+    ...actual,
+    CircularProgressbar: (props: Parameters<typeof actual.CircularProgressbar>[0]) => {
+      ringDraws(props.value);
+      return createElement(actual.CircularProgressbar, props);
+    },
+  };
+});
 
 const fetchToday = vi.mocked(fetchTodayTasks);
 const insert = vi.mocked(insertTask);
@@ -135,6 +149,65 @@ describe('today list and totals', () => {
     await waitFor(() => expect(fetchToday.mock.calls.length).toBe(before + 1));
     await user.click(screen.getByRole('button', { name: /end pomodoro/ }));
     await waitFor(() => expect(fetchToday.mock.calls.length).toBe(before + 2));
+  });
+});
+
+describe('refetching a long list', () => {
+  // What the table returns on a later fetch: equal rows as new objects, dates included.
+  const fresh = (tasks: Task[]) => tasks.map((t) => ({ ...t, dueDate: new Date((t.dueDate as Date).getTime()) }));
+
+  async function refetchWith(tasks: Task[]) {
+    const user = userEvent.setup();
+    const before = fetchToday.mock.calls.length;
+    fetchToday.mockResolvedValue(tasks);
+    ringDraws.mockClear();
+    await user.click(screen.getByRole('button', { name: /end pomodoro/ }));
+    await waitFor(() => expect(fetchToday.mock.calls.length).toBe(before + 1));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  }
+
+  it('redraws only the cards whose task changed, and shows the change', async () => {
+    const tasks = ['a', 'b', 'c'].map((id) => task(id, { completedSubTasks: 1 }));
+    fetchToday.mockResolvedValue(tasks);
+    renderHome();
+    await taskList();
+
+    await refetchWith(fresh(tasks));
+    expect(ringDraws).not.toHaveBeenCalled();
+
+    const changed = fresh(tasks);
+    changed[1] = { ...changed[1], completedSubTasks: 4, completed: true };
+    await refetchWith(changed);
+    expect(ringDraws.mock.calls).toEqual([[100]]);
+    expect(within(cardOf('task b')).getByText('4/4 Done')).toHaveClass('line-through');
+    expect(within(cardOf('task a')).getByText('1/4 Done')).toBeInTheDocument();
+  });
+
+  it('chooses the last fetched copy even when only a field the card does not show changed', async () => {
+    const user = userEvent.setup();
+    const tasks = [task('a', { description: 'old' })];
+    fetchToday.mockResolvedValue(tasks);
+    renderHome();
+    await taskList();
+    await refetchWith([{ ...fresh(tasks)[0], description: 'new', duration: 40 }]);
+    await user.click(within(cardOf('task a')).getByText(/Done$/));
+    expect(currentTaskStore.getState().currentTask).toMatchObject({ id: 'a', description: 'new', duration: 40 });
+  });
+
+  it('makes only the menu that is used a real menu', async () => {
+    const user = userEvent.setup();
+    fetchToday.mockResolvedValue([task('a'), task('b')]);
+    renderHome();
+    await taskList();
+    // The header's menu turning real shows that the menu code has loaded.
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Today tasks menu' }).id).toMatch(/^headlessui-menu-button/));
+    // By label: the open menu hides the rest of the page from the accessibility tree.
+    const real = (name: string) => screen.getByLabelText(`Menu of ${name}`).id.startsWith('headlessui-menu-button');
+    expect([real('task a'), real('task b')]).toEqual([false, false]);
+
+    await user.click(screen.getByRole('button', { name: 'Menu of task a' }));
+    expect(await screen.findByRole('menuitem', { name: 'Start' })).toBeInTheDocument();
+    expect([real('task a'), real('task b')]).toEqual([true, false]);
   });
 });
 

@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { useCallback, useEffect } from 'react';
 import { deleteTask } from '../../data/tasks';
 import { currentTaskStore } from '../../state/currentTaskStore';
 import { useRefetchTodayTasks, useTodayTasks } from '../../state/taskQueries';
@@ -17,9 +17,17 @@ export async function deleteTodayTask(id: string, refetchTodayTasks: () => void)
   if (currentTask?.id === id) setCurrentTask(null);
 }
 
+// Cards off screen are neither laid out nor painted, which keeps scrolling hundreds of them
+// smooth; every card is 5rem high, so the list keeps its height. Below the sm breakpoint the
+// column takes the width of its widest card, which skipped cards would no longer give, so
+// there every card is drawn.
+const cardSlot = 'flex w-full justify-center sm:[content-visibility:auto] sm:[contain-intrinsic-height:auto_5rem]';
+
 export function TodayTaskList({ update }: { update: boolean }) {
   const { data, isPending, isError, refetch } = useTodayTasks();
   const refetchTodayTasks = useRefetchTodayTasks();
+  // One function for every card and every draw, so unchanged cards need not draw again.
+  const handleDeleteTask = useCallback((id: string) => void deleteTodayTask(id, refetchTodayTasks), [refetchTodayTasks]);
 
   // Joins a fetch already running (the one the subscription started) instead of restarting it.
   useEffect(() => {
@@ -42,8 +50,8 @@ export function TodayTaskList({ update }: { update: boolean }) {
   return (
     <ul aria-label="Today's tasks" className="flex w-full flex-col items-center gap-2">
       {data.map((task) => (
-        <li key={task.id} className="flex w-full justify-center">
-          <TaskCard task={task} handleDeleteTask={(id) => void deleteTodayTask(id, refetchTodayTasks)} />
+        <li key={task.id} className={cardSlot}>
+          <TaskCard task={task} handleDeleteTask={handleDeleteTask} />
         </li>
       ))}
     </ul>

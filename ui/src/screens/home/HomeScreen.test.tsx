@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { createElement } from 'react';
+import { createElement, type ComponentProps } from 'react';
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { Task } from '../../data/task';
@@ -32,7 +32,7 @@ vi.mock('react-circular-progressbar', async (importOriginal) => {
   const actual = await importOriginal<typeof import('react-circular-progressbar')>();
   return {
     ...actual,
-    CircularProgressbar: (props: Parameters<typeof actual.CircularProgressbar>[0]) => {
+    CircularProgressbar: (props: ComponentProps<typeof actual.CircularProgressbar>) => {
       ringDraws(props.value);
       return createElement(actual.CircularProgressbar, props);
     },

@@ -180,3 +180,50 @@ describe('home screen: adding a task', () => {
     assert.equal(await driver.getCurrentUrl(), 'kelvra://localhost/');
   });
 });
+
+describe('home screen: a list longer than the window', () => {
+  const COUNT = 40;
+  let app;
+  let home;
+  before(async () => {
+    home = makeHome();
+    const now = new Date().toISOString();
+    const values = Array.from({ length: COUNT }, (_, i) => `('t${i}', 'task ${String(i).padStart(2, '0')}', '', '${now}', 0, 25, 0, 4, 0)`);
+    seedDatabase(home, `INSERT INTO tasks VALUES ${values.join(', ')};`);
+    app = await launch({ home });
+  });
+  after(async () => {
+    await app?.quit();
+    home?.remove();
+  });
+
+  test('Tab reaches the last card, drawn on screen, and its menu works from the keyboard', async () => {
+    const { driver } = app;
+    await visible(driver, By.xpath('//ul[@aria-label="Today\'s tasks"]/li[1]//button'));
+    const names = await driver.executeScript(
+      `return [...document.querySelectorAll('ul[aria-label="Today\\'s tasks"] > li')].map((li) => li.querySelector('button').textContent)`,
+    );
+    assert.equal(names.length, COUNT);
+    const last = names[COUNT - 1];
+
+    // Focus without a click, which would choose the task; each card has two stops: name, menu.
+    await driver.executeScript(`document.querySelector('ul[aria-label="Today\\'s tasks"] > li button').focus()`);
+    await driver.actions().sendKeys(...Array(2 * (COUNT - 1)).fill(Key.TAB)).perform();
+    const focused = await driver.executeScript(`
+      const el = document.activeElement;
+      const box = el.getBoundingClientRect();
+      const view = el.closest('[data-radix-scroll-area-viewport]').getBoundingClientRect();
+      return { text: el.textContent, height: box.height, inView: box.top >= view.top && box.bottom <= view.bottom };
+    `);
+    assert.equal(focused.text, last);
+    assert.ok(focused.inView, 'the focused card is scrolled into view');
+    assert.ok(focused.height > 0, 'the focused name has a drawn box');
+
+    await driver.actions().sendKeys(Key.TAB, Key.ENTER).perform();
+    await visible(driver, By.xpath('//*[@role="menuitem"][normalize-space()="Start"]'));
+    await driver.actions().sendKeys(Key.ARROW_DOWN, Key.ENTER).perform();
+    await gone(driver, By.xpath(`//li[.//button[normalize-space()=${JSON.stringify(last)}]]`));
+    assert.equal(rows(home, 'SELECT COUNT(*) AS n FROM tasks')[0].n, COUNT - 1);
+    assert.deepEqual(rows(home, `SELECT id FROM tasks WHERE name = '${last}'`), []);
+  });
+});

@@ -5,25 +5,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
 
-# One private Xvfb (with openbox) for every benchmark that drives the window keeps the figures
-# apart from whatever the desktop is doing. It takes a display number from 90 up rather than
-# Xvfb's first free one, which other X users of a shared machine also reach for.
-pids=()
-tmp="$(mktemp -d)"
-cleanup() {
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-n=90
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 2048x1536x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo -display ":$n" >/dev/null 2>&1 && break; sleep 0.05; done
-DISPLAY=":$n" openbox >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=":$n"
+# One private desktop for every benchmark that drives the window keeps the figures apart from
+# whatever the desktop is doing.
+# shellcheck source=lib/desktop.sh
+source "$root/scripts/lib/desktop.sh"
+start_desktop 2048x1536x24
 
 echo "== start-up and idle memory (host with the page vs. a one-line page)"
 [ -d "$root/e2e/node_modules" ] || (cd "$root/e2e" && npm ci --no-audit --no-fund --loglevel=error)
@@ -51,3 +37,5 @@ node "$root/bench/page/home-render.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}
 
 echo "== statistics screen: 100,000 tasks, click to chart vs. the select alone"
 node "$root/bench/page/stats.mjs" "$build/kelvra" 3
+
+echo "== ambient sounds: PSS with all five playing above the idle app (bound 150 MB)"; node "$root/bench/page/sounds-memory.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-3}"

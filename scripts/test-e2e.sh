@@ -10,25 +10,9 @@ bin="$(realpath "${1:-$root/build/kelvra}")"
 shift $(( $# > 0 ? 1 : 0 ))
 [ -x "$bin" ] || { echo "test-e2e: $bin is not an executable; run make build" >&2; exit 1; }
 
-pids=()
-tmp="$(mktemp -d)"
-cleanup() {
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec 3<> "$tmp/display"
-  Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n1 "$tmp/display")"
-  openbox >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
-fi
+# shellcheck source=lib/desktop.sh
+source "$root/scripts/lib/desktop.sh"
+[ -n "${DISPLAY:-}" ] || start_desktop 2048x1536x24
 
 if [ -z "${PULSE_SERVER:-}" ] && command -v pulseaudio >/dev/null; then
   export PULSE_RUNTIME_PATH="$tmp/pulse"

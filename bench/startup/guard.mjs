@@ -1,7 +1,12 @@
 // Keeps a long benchmark going when one start of the app goes wrong: WebKitWebDriver can wait
 // for ever on a session whose program never came up (a lost X server, a crash at start).
-import { readFileSync } from 'node:fs';
-import { childrenOf, sleep, startDisplay } from '../../e2e/lib/harness.js';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { childrenOf, launch, makeHome, sleep, startDisplay } from '../../e2e/lib/harness.js';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 const LIMIT_MS = 45000;
 
@@ -36,5 +41,33 @@ export async function guarded(state, label, measure) {
     return null;
   } finally {
     clearTimeout(timer);
+  }
+}
+
+/**
+ * Starts `target` in a fresh home through exec-stamp.sh, which notes the moment of exec, and
+ * runs `inspect(app)`; resolves to its result and that moment (ms since the epoch). The app, its
+ * home and the stamp are gone afterwards.
+ */
+export async function stampedStart(display, target, env, inspect) {
+  const scratch = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-'));
+  const stamp = path.join(scratch, 'exec');
+  const home = makeHome();
+  try {
+    const app = await launch({
+      display,
+      home,
+      binary: path.join(here, 'exec-stamp.sh'),
+      env: { KELVRA_BENCH_STAMP: stamp, KELVRA_BENCH_TARGET: target, ...env },
+    });
+    try {
+      const result = await inspect(app);
+      return { result, exec: Number(readFileSync(stamp, 'utf8')) };
+    } finally {
+      await app.quit();
+    }
+  } finally {
+    home.remove();
+    rmSync(scratch, { recursive: true, force: true });
   }
 }

@@ -8,14 +8,12 @@
 // before its shell is ready, so that paint is the shell; its #root must have content). Memory:
 // PSS summed over the host and every WebKit process under it, 2 s after the first paint.
 // Both variants run under WebDriver (automation mode: accelerated compositing off).
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { childrenOf, launch, makeHome, sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
-import { guarded } from './guard.mjs';
+import { childrenOf, sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+import { guarded, stampedStart } from './guard.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const binary = path.resolve(process.argv[2] ?? 'build/kelvra');
 const runs = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
 const others = process.argv.slice(4).map((p) => path.resolve(p));
@@ -37,20 +35,8 @@ function pssKiB(pid) {
 }
 
 async function measure(display, bare, target = binary) {
-  const scratch = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-'));
-  const stamp = path.join(scratch, 'exec');
-  const home = makeHome();
-  const app = await launch({
-    display,
-    home,
-    binary: path.join(here, 'exec-stamp.sh'),
-    env: {
-      KELVRA_BENCH_STAMP: stamp,
-      KELVRA_BENCH_TARGET: target,
-      ...(bare ? { KELVRA_BENCH_BARE_PAGE: '1' } : {}),
-    },
-  });
-  try {
+  const env = bare ? { KELVRA_BENCH_BARE_PAGE: '1' } : {};
+  const { result, exec } = await stampedStart(display, target, env, async (app) => {
     const painted = await waitFor(
       () =>
         app.driver.executeScript(`
@@ -60,15 +46,11 @@ async function measure(display, bare, target = binary) {
         `, bare),
       { timeout: 30000, interval: 20, what: 'first paint' },
     );
-    const exec = Number(readFileSync(stamp, 'utf8'));
     await sleep(2000);
-    const [origin, paintMs] = painted;
-    return { startMs: origin + paintMs - exec, pageMs: paintMs, pssMiB: pssKiB(app.pid) / 1024 };
-  } finally {
-    await app.quit();
-    home.remove();
-    rmSync(scratch, { recursive: true, force: true });
-  }
+    return { painted, pssMiB: pssKiB(app.pid) / 1024 };
+  });
+  const [origin, paintMs] = result.painted;
+  return { startMs: origin + paintMs - exec, pageMs: paintMs, pssMiB: result.pssMiB };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];

@@ -7,14 +7,11 @@
 // what the start waits for (host and web process start, fetching the page, parsing and running
 // the script, the root loader's host round trips, the first render and paint). WebKit keeps no
 // resource timing for the private scheme, so script and font fetches show only through the marks.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launch, makeHome, sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
-import { guarded } from './guard.mjs';
+import { sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+import { guarded, stampedStart } from './guard.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const binaries = [process.argv[2] ?? 'build/kelvra', ...process.argv.slice(4)].map((p) => path.resolve(p));
 const runs = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
 
@@ -32,33 +29,16 @@ const collect = `
 `;
 
 async function measure(display, binary) {
-  const scratch = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-'));
-  const stamp = path.join(scratch, 'exec');
-  const home = makeHome();
-  const app = await launch({
-    display,
-    home,
-    binary: path.join(here, 'exec-stamp.sh'),
-    env: { KELVRA_BENCH_STAMP: stamp, KELVRA_BENCH_TARGET: binary },
-  });
-  try {
+  const { result, exec } = await stampedStart(display, binary, {}, (app) => {
     // A script sent while the document is still being replaced can fail or get no answer; ask
     // again.
     const ask = () => Promise.race([app.driver.executeScript(collect).catch(() => null), sleep(2000).then(() => null)]);
-    const { origin, points } = await waitFor(ask, {
-      timeout: 30000,
-      interval: 50,
-      what: 'first paint',
-    });
-    const exec = Number(readFileSync(stamp, 'utf8'));
-    const fromExec = { 'time origin': origin - exec };
-    for (const [name, t] of Object.entries(points)) if (typeof t === 'number' && t > 0) fromExec[name] = origin + t - exec;
-    return fromExec;
-  } finally {
-    await app.quit();
-    home.remove();
-    rmSync(scratch, { recursive: true, force: true });
-  }
+    return waitFor(ask, { timeout: 30000, interval: 50, what: 'first paint' });
+  });
+  const { origin, points } = result;
+  const fromExec = { 'time origin': origin - exec };
+  for (const [name, t] of Object.entries(points)) if (typeof t === 'number' && t > 0) fromExec[name] = origin + t - exec;
+  return fromExec;
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];

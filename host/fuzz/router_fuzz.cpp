@@ -75,7 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   auto seen = std::make_shared<Seen>();
   kelvra::channel::Sinks sinks;
-  sinks.answer = [seen](std::uint32_t id, Json value) {
+  sinks.answer = [seen](std::uint32_t id, std::string json) {
+    // The text goes to the page as it is: it must be one JSON value, and the parser rejects
+    // invalid UTF-8 as well.
+    Json value = Json::parse(json, nullptr, /*allow_exceptions=*/false);
+    check(!value.is_discarded(), "the answer is JSON text");
     std::lock_guard lock(seen->mutex);
     seen->answers.emplace_back(id, std::move(value));
   };
@@ -109,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool to_error = id == error.get<std::uint64_t>();
   check(to_callback || to_error, "the answer goes to one of the message's own ids");
   if (!to_callback) check(value.is_string(), "a failure value is one text");
-  const std::string script = kelvra::channel::answer_script(id, value);
+  const std::string script = kelvra::channel::answer_script(id, value.dump());
   check(script.find("\"_" + std::to_string(id) + "\"") != std::string::npos,
         "the script names the callback");
   return 0;

@@ -1,12 +1,9 @@
 #include "channel/answer_script.hpp"
 
+#include "channel/outcome.hpp"
+
 namespace kelvra::channel {
 namespace {
-
-// Invalid UTF-8 must not abort an answer: it becomes U+FFFD, as the page would show it anyway.
-std::string to_json(const Json& value) {
-  return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
-}
 
 std::size_t utf8_length(std::string_view text) {
   std::size_t n = 0;
@@ -18,31 +15,41 @@ std::size_t utf8_length(std::string_view text) {
 
 }  // namespace
 
-std::string value_expression(const Json& value, std::size_t string_limit) {
-  std::string json = to_json(value);
-  if (!value.is_structured() || utf8_length(json) <= json_parse_threshold) return json;
-
-  // JSON text has no raw line terminators except U+2028/U+2029, which string literals accept
-  // since ES2019; only the quote and the escape character need escaping.
-  std::string quoted;
-  quoted.reserve(json.size() + json.size() / 8 + 16);
-  for (const char c : json) {
-    if (c == '\\' || c == '\'') quoted.push_back('\\');
-    quoted.push_back(c);
-  }
-  if (utf8_length(quoted) >= string_limit) return json;
-  return "JSON.parse('" + quoted + "')";
+bool deliver_as_string(std::string_view json, std::size_t string_limit) {
+  // A character takes one to four bytes, so only text near either limit needs counting.
+  const std::size_t bytes = json.size();
+  if (bytes <= inline_answer_limit) return false;
+  if (bytes / 4 > inline_answer_limit && bytes < string_limit) return true;
+  const std::size_t length = utf8_length(json);
+  return length > inline_answer_limit && length < string_limit;
 }
 
-std::string answer_script(std::uint32_t id, const Json& value) {
-  const std::string key = "_" + std::to_string(id);
-  return "(() => { const callback = window[\"" + key + "\"]; if (typeof callback === \"function\") { callback(" +
-         value_expression(value) + "); } else { console.warn(\"[kelvra] callback id " + std::to_string(id) +
-         " not found on window; the page was probably reloaded while the command ran\"); } })();";
+std::string answer_script(std::uint32_t id, std::string_view json) {
+  const std::string number = std::to_string(id);
+  std::string script;
+  script.reserve(json.size() + 256);
+  script += "(() => { const callback = window[\"_" + number +
+            "\"]; if (typeof callback === \"function\") { callback(";
+  // JSON text has no raw line terminators except U+2028/U+2029, which script source accepts
+  // since ES2019, so it is a valid expression as it stands.
+  script += json;
+  script += "); } else { console.warn(\"[kelvra] callback id " + number +
+            " not found on window; the page was probably reloaded while the command ran\"); } })();";
+  return script;
 }
+
+const std::string_view answer_function_body =
+    "const callback = window[\"_\" + id];\n"
+    "if (typeof callback === \"function\") {\n"
+    "  callback(JSON.parse(json));\n"
+    "} else {\n"
+    "  console.warn(\"[kelvra] callback id \" + id + \" not found on window; the page was probably "
+    "reloaded while the command ran\");\n"
+    "}\n";
 
 std::string console_error_script(std::string_view text) {
-  return "console.error(" + to_json(Json(std::string(text))) + ");";
+  return "console.error(" +
+         Json(std::string(text)).dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace) + ");";
 }
 
 }  // namespace kelvra::channel

@@ -1,26 +1,30 @@
 #pragma once
-// The scripts the host runs in the page to deliver answers and diagnostics.
+// How the host delivers answers and diagnostics to the page.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "channel/outcome.hpp"
-
 namespace kelvra::channel {
 
-// JSON text longer than this (in characters) of an object or array goes through JSON.parse.
-inline constexpr std::size_t json_parse_threshold = 10'240;
-// A JavaScript string cannot hold this many characters; above it the plain JSON is written.
+// Answer text longer than this (in characters) is not written into script source: parsing a
+// long literal costs the page far more than handing it over as a string.
+inline constexpr std::size_t inline_answer_limit = 10'240;
+// A JavaScript string cannot hold this many characters.
 inline constexpr std::size_t js_string_limit = (std::size_t{1} << 30) - 2;
 
-// Calls window["_" + id] with `value`, or warns on the console when no such callback exists.
-std::string answer_script(std::uint32_t id, const Json& value);
+// Whether the answer `json` goes to answer_function_body as a string rather than inline: when it
+// is longer than inline_answer_limit and still fits in a string of `string_limit` characters.
+bool deliver_as_string(std::string_view json, std::size_t string_limit = js_string_limit);
 
-// The expression that yields `value` in the page: inline JSON, or JSON.parse('...') for long
-// objects and arrays whose quoted text stays below `string_limit`.
-std::string value_expression(const Json& value, std::size_t string_limit = js_string_limit);
+// A script that calls window["_" + id] with the value of `json` written inline, or warns on the
+// console when no such callback exists.
+std::string answer_script(std::uint32_t id, std::string_view json);
+
+// The body of a function with the string arguments `id` (the callback id in decimal) and `json`
+// (the answer's JSON text) that does what answer_script does, parsing `json` in the page.
+extern const std::string_view answer_function_body;
 
 // console.error with `text` as one JSON string argument.
 std::string console_error_script(std::string_view text);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,15 +13,35 @@ namespace kelvra::channel {
 
 using Json = nlohmann::json;
 
-// A command's answer: its value on success, one error text on failure.
+// JSON text that a command wrote itself, well formed and valid UTF-8, so it goes to the page as
+// it is. A large answer saves building a value tree only to write it out again.
+class JsonText {
+ public:
+  explicit JsonText(std::string text) : text_(std::move(text)) {}
+  const std::string& str() const& { return text_; }
+  std::string str() && { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+// A command's answer: its value on success, one error text on failure. A success may carry its
+// value as `text` instead, in which case `value` is unused.
 struct Outcome {
   bool ok = false;
   Json value;
+  std::optional<JsonText> text;
 
-  static Outcome success(Json v) { return {true, std::move(v)}; }
-  static Outcome failure(std::string text) { return {false, Json(std::move(text))}; }
+  static Outcome success(Json v) { return {true, std::move(v), std::nullopt}; }
+  static Outcome success(JsonText t) { return {true, Json(), std::move(t)}; }
+  static Outcome failure(std::string text) { return {false, Json(std::move(text)), std::nullopt}; }
+
+  // The answer's JSON text. Invalid UTF-8 in `value` becomes U+FFFD, as the page would show it.
+  std::string json() && {
+    if (text) return std::move(*text).str();
+    return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+  }
 };
-
 // Answers one command exactly once. Copies share the duty; the first call wins and later calls
 // are ignored. If every copy is dropped unanswered, the command is failed so the page's promise
 // never hangs. Safe to call from any thread; the sink decides where the answer is delivered.

@@ -42,7 +42,7 @@ void Router::route(std::string_view text, const Sinks& sinks) {
   auto& message = std::get<CommandMessage>(parsed);
 
   Reply reply([answer = sinks.answer, ok_id = message.callback, error_id = message.error](Outcome outcome) {
-    if (answer) answer(outcome.ok ? ok_id : error_id, std::move(outcome.value));
+    if (answer) answer(outcome.ok ? ok_id : error_id, std::move(outcome).json());
   });
 
   // A throwing handler must still answer; the one-shot reply ignores this if it already did.

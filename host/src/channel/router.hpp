@@ -16,10 +16,11 @@ namespace kelvra::channel {
 // Field reserved for built-in modules of the host; this host has none.
 inline constexpr std::string_view module_field = "__kelvraModule";
 
-// Where the router's results go. `answer` may be called from any thread (plug-ins answer from
-// their workers); the platform layer moves the call onto its main loop.
+// Where the router's results go. `answer` gets the id to call and the answer's JSON text (valid
+// UTF-8). It may be called from any thread (plug-ins answer from their workers); the platform
+// layer moves the call onto its main loop.
 struct Sinks {
-  std::function<void(std::uint32_t id, Json value)> answer;
+  std::function<void(std::uint32_t id, std::string json)> answer;
   std::function<void(std::string text)> console_error;
 };
 

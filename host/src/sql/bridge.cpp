@@ -198,7 +198,7 @@ void Bridge::select(const Held& held, const std::string& db, const std::string& 
   if (!connection) return reply(Outcome::failure(connection.error()));
   auto rows = connection.value()->select(query, values);
   if (!rows) return reply(Outcome::failure(rows.error()));
-  reply(Outcome::success(std::move(rows.value())));
+  reply(Outcome::success(channel::JsonText(std::move(rows.value()))));
 }
 
 void Bridge::close(const Held& held, const std::optional<std::string>& db, const Reply& reply) {

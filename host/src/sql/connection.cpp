@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "sql/row_writer.hpp"
+
 namespace kelvra::sql {
 
 StatementCache::Entry* StatementCache::find(const std::string& sql) {
@@ -43,7 +45,9 @@ Connection::~Connection() { cache_.clear(); }
 Result<std::unique_ptr<Connection>> Connection::open(const std::string& uri, int flags,
                                                      const ConnectionSettings& settings) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(uri.c_str(), &raw, flags | SQLITE_OPEN_URI, nullptr);
+  // The pool lends a connection to one worker at a time, so SQLite's own per-call locking of the
+  // connection only costs time: a lock and an unlock around every column read of a large select.
+  int rc = sqlite3_open_v2(uri.c_str(), &raw, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   DatabasePtr db(raw);
   if (rc != SQLITE_OK) {
     return database_error(to_valid_utf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
@@ -141,27 +145,20 @@ Result<ExecuteResult> Connection::execute(std::string_view query, const Json& va
   return result;
 }
 
-Result<Json> Connection::select(std::string_view query, const Json& values) {
-  Json rows = Json::array();
+Result<std::string> Connection::select(std::string_view query, const Json& values) {
+  std::string rows = "[";
   Status status = run(query, values, [&](sqlite3_stmt* statement) -> Status {
-    const int columns = sqlite3_column_count(statement);
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-      const char* name = sqlite3_column_name(statement, c);
-      names.push_back(to_valid_utf8(name ? name : ""));
-    }
+    const RowWriter writer(statement);
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-      Json row = Json::object();
-      // Assigning in column order lets the later of two equal names win.
-      for (int c = 0; c < columns; ++c) row[names[c]] = column_value(statement, c);
-      rows.push_back(std::move(row));
+      if (rows.size() > 1) rows.push_back(',');
+      writer.append_row(rows);
     }
     if (rc != SQLITE_DONE) return last_error();
     return done();
   });
   if (!status) return Error{status.error()};
+  rows.push_back(']');
   return rows;
 }
 

@@ -77,10 +77,10 @@ class Connection {
   // Every statement in `query` runs in turn, each bound from the whole of `values` by its own
   // parameter numbers (the page's "DELETE FROM tasks;" is one statement with an empty tail).
   // execute answers the rows all of them changed and the last insert row id afterwards; select
-  // answers the rows of all of them. A failing statement stops the run; the ones before it stay
-  // done.
+  // answers the rows of all of them, as the JSON text of one list. A failing statement stops the
+  // run; the ones before it stay done.
   Result<ExecuteResult> execute(std::string_view query, const Json& values);
-  Result<Json> select(std::string_view query, const Json& values);
+  Result<std::string> select(std::string_view query, const Json& values);
   // A trivial round trip through SQLite before the pool hands the connection out.
   bool ping();
 

@@ -1,6 +1,5 @@
 #include "sql/values.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -40,32 +39,6 @@ int bind_one(sqlite3_stmt* statement, int index, const Json& value) {
   }
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 if it is malformed.
-std::size_t utf8_sequence(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  std::uint32_t min;
-  std::uint32_t code;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, min = 0x80, code = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, min = 0x800, code = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, min = 0x10000, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
 }  // namespace
 
 Status bind_values(sqlite3_stmt* statement, const Json& values) {
@@ -96,34 +69,34 @@ Status bind_values(sqlite3_stmt* statement, const Json& values) {
   return done();
 }
 
-Json column_value(sqlite3_stmt* statement, int index) {
-  switch (sqlite3_column_type(statement, index)) {
-    case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
-    case SQLITE_FLOAT: {
-      double value = sqlite3_column_double(statement, index);
-      return std::isfinite(value) ? Json(value) : Json(nullptr);
-    }
-    case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-      std::string_view view(text ? text : "", sqlite3_column_bytes(statement, index));
-      return is_valid_utf8(view) ? Json(std::string(view)) : Json(nullptr);
-    }
-    case SQLITE_BLOB: {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, index));
-      const int size = sqlite3_column_bytes(statement, index);
-      Json list = Json::array();
-      for (int i = 0; i < size; ++i) list.push_back(bytes[i]);
-      return list;
-    }
-    default:
-      return nullptr;
+std::size_t utf8_sequence_length(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  std::uint32_t min;
+  std::uint32_t code;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, min = 0x80, code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, min = 0x800, code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, min = 0x10000, code = lead & 0x07;
+  } else {
+    return 0;
   }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
 }
 
 bool is_valid_utf8(std::string_view text) {
   while (!text.empty()) {
-    std::size_t n = utf8_sequence(text);
+    std::size_t n = utf8_sequence_length(text);
     if (n == 0) return false;
     text.remove_prefix(n);
   }
@@ -134,7 +107,7 @@ std::string to_valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    std::size_t n = utf8_sequence(text);
+    std::size_t n = utf8_sequence_length(text);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       text.remove_prefix(1);

@@ -1,5 +1,5 @@
 #pragma once
-// How JSON values become statement parameters and result columns become JSON.
+// How JSON values become statement parameters, and the UTF-8 checks on text from SQLite.
 
 #include <sqlite3.h>
 
@@ -18,9 +18,9 @@ using Json = nlohmann::json;
 // parameter whose value is not there, leaving it and the rest NULL.
 Status bind_values(sqlite3_stmt* statement, const Json& values);
 
-// The current row's column `index`, by storage class.
-Json column_value(sqlite3_stmt* statement, int index);
-
+// Length of the well-formed UTF-8 sequence at the start of `text` (not empty), or 0 if it is
+// malformed.
+std::size_t utf8_sequence_length(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 // Replaces every malformed sequence with U+FFFD, so the text can always be sent as JSON.
 std::string to_valid_utf8(std::string_view text);

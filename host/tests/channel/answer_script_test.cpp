@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "channel/outcome.hpp"
+
 namespace kelvra::channel {
 namespace {
 
@@ -14,7 +16,10 @@ class Page {
  public:
   Page() : ctx_(jsc_context_new()) {
     run("globalThis.window = globalThis; var received = []; var warnings = []; var errors = [];"
+        "var settled = [];"
         "globalThis.console = { warn: (m) => warnings.push(m), error: (m) => errors.push(m) };");
+    // WebKit runs the body as an async function whose parameters are the argument names.
+    run("var deliver = async function (id, json) {\n" + std::string(answer_function_body) + "\n};");
   }
   ~Page() { g_object_unref(ctx_); }
   Page(const Page&) = delete;
@@ -34,11 +39,35 @@ class Page {
     return out;
   }
 
+  // Calls the delivery function as the host does: both arguments as strings, never as source.
+  void call(std::uint32_t id, const std::string& json) {
+    JSCValue* deliver = jsc_context_get_value(ctx_, "deliver");
+    const std::string number = std::to_string(id);
+    JSCValue* promise = jsc_value_function_call(deliver, G_TYPE_STRING, number.c_str(), G_TYPE_STRING,
+                                                json.c_str(), G_TYPE_NONE);
+    jsc_context_set_value(ctx_, "promise", promise);
+    run("promise.then(() => settled.push('ok'), (e) => settled.push(String(e)));");
+    g_object_unref(promise);
+    g_object_unref(deliver);
+  }
+
   Json json(const std::string& expression) { return Json::parse(run("JSON.stringify(" + expression + ")")); }
 
  private:
   JSCContext* ctx_;
 };
+
+enum class Path { script, function };
+
+void deliver(Page& page, Path path, std::uint32_t id, const std::string& json) {
+  if (path == Path::script) {
+    page.run(answer_script(id, json));
+  } else {
+    page.call(id, json);
+  }
+}
+
+std::string to_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // An array whose JSON text is exactly `length` characters (`core` must be ASCII): ["<filler>"] around `core`.
 Json array_of_json_length(std::size_t length, const std::string& core = "") {
@@ -46,70 +75,74 @@ Json array_of_json_length(std::size_t length, const std::string& core = "") {
   return Json::array({core + std::string(filler, 'x')});
 }
 
-TEST(AnswerScript, DeliversValuesIntactThroughTheCallback) {
+TEST(AnswerScript, BothFormsDeliverValuesIntactThroughTheCallback) {
   const Json values[] = {
       "Hello, Ada!",
-      Json::parse(R"({"a":[1,2.5,null,true],"b":"it's \\ a \"quote\""})"),
-      "line\nbreak \u2028 separators \u2029 </script><!-- ${x} `tick`",
+      Json::parse(R"({"a":[1,2.5,null,true,-0.0,1e300],"b":"it's \\ a \"quote\""})"),
+      "line\nbreak \u2028 separators \u2029 </script><!-- ${x} `tick` \x01",
       Json::parse("[]"),
-      array_of_json_length(json_parse_threshold),
-      array_of_json_length(json_parse_threshold + 1),
-      array_of_json_length(json_parse_threshold + 1, "it's a \\ back'slash\\' \"q\" </script>"),
+      nullptr,
+      array_of_json_length(inline_answer_limit + 1, "it's a \\ back'slash\\' \"q\" </script>"),
       Json{{"rows", Json::array({Json{{"name", std::string(20'000, '\'') + "\\ \u2028 \u2029"}}})}},
       std::string(20'000, '\\'),
   };
-  for (const Json& value : values) {
-    Page page;
-    page.run("window._42 = (v) => { received.push(v); return 'unused'; };");
-    page.run(answer_script(42, value));
-    ASSERT_EQ(page.json("received.length"), 1) << value.dump().substr(0, 80);
-    EXPECT_EQ(page.json("received[0]"), value) << value.dump().substr(0, 80);
-    EXPECT_EQ(page.json("warnings.length"), 0);
+  for (const Path path : {Path::script, Path::function}) {
+    for (const Json& value : values) {
+      SCOPED_TRACE(testing::Message() << (path == Path::script ? "script: " : "function: ")
+                                      << value.dump().substr(0, 80));
+      Page page;
+      page.run("window._42 = (v) => { received.push(v); return 'unused'; };");
+      deliver(page, path, 42, to_json(value));
+      ASSERT_EQ(page.json("received.length"), 1);
+      EXPECT_EQ(page.json("received[0]"), value);
+      EXPECT_EQ(page.json("warnings.length"), 0);
+      if (path == Path::function) {
+        EXPECT_EQ(page.json("settled"), Json::array({"ok"}));
+      }
+    }
   }
 }
 
-TEST(AnswerScript, LongStructuredValuesGoThroughJsonParseFromTheThresholdOn) {
-  struct Case {
-    Json value;
-    bool parsed;
-  };
-  const Case cases[] = {
-      {array_of_json_length(json_parse_threshold), false},
-      {array_of_json_length(json_parse_threshold + 1), true},
-      {Json{{"k", std::string(json_parse_threshold, 'x')}}, true},
-      // Strings and numbers always stay inline, however long.
-      {std::string(json_parse_threshold * 2, 'x'), false},
-  };
-  for (const auto& c : cases) {
-    const std::string expr = value_expression(c.value);
-    EXPECT_EQ(expr.starts_with("JSON.parse('"), c.parsed) << c.value.dump().size();
+TEST(AnswerScript, BothFormsWarnWithTheIdWhenTheCallbackIsGone) {
+  for (const Path path : {Path::script, Path::function}) {
+    for (const char* setup : {"", "window._7 = 5;"}) {
+      SCOPED_TRACE(setup);
+      Page page;
+      page.run(setup);
+      deliver(page, path, 7, "\"late\"");
+      ASSERT_EQ(page.json("warnings"),
+                Json::array({"[kelvra] callback id 7 not found on window; the page was probably reloaded "
+                             "while the command ran"}));
+      EXPECT_EQ(page.json("received.length"), 0);
+    }
   }
 }
 
-TEST(AnswerScript, ThresholdCountsCharactersNotBytes) {
+TEST(AnswerScript, TextGoesAsAStringOnlyBetweenTheInlineLimitAndTheStringLimit) {
   const auto euros = [](std::size_t n) {
     std::string s;
     for (std::size_t i = 0; i < n; ++i) s += "\u20ac";  // three bytes, one character
-    return Json::array({s});
+    return to_json(Json::array({s}));
   };
-  EXPECT_FALSE(value_expression(euros(json_parse_threshold - 4)).starts_with("JSON.parse"));
-  EXPECT_TRUE(value_expression(euros(json_parse_threshold - 3)).starts_with("JSON.parse"));
-}
-
-TEST(AnswerScript, FallsBackToPlainJsonWhenTheQuotedStringWouldBeTooLong) {
-  const Json value = array_of_json_length(json_parse_threshold + 1, "''''");
-  // The four quotes gain a backslash each: the quoted text is 10,245 characters.
-  EXPECT_EQ(value_expression(value, json_parse_threshold + 5), value.dump());
-  EXPECT_TRUE(value_expression(value, json_parse_threshold + 6).starts_with("JSON.parse('"));
-}
-
-TEST(AnswerScript, WarnsWithTheIdWhenTheCallbackIsGone) {
-  for (const char* setup : {"", "window._7 = 5;"}) {
-    Page page;
-    page.run(setup);
-    page.run(answer_script(7, "late"));
-    ASSERT_EQ(page.json("warnings.length"), 1) << setup;
-    EXPECT_NE(page.json("warnings[0]").get<std::string>().find(" 7 "), std::string::npos);
+  struct Case {
+    const char* label;
+    std::string json;
+    std::size_t string_limit;
+    bool as_string;
+  };
+  const Case cases[] = {
+      {"at the inline limit", to_json(array_of_json_length(inline_answer_limit)), js_string_limit, false},
+      {"one past it", to_json(array_of_json_length(inline_answer_limit + 1)), js_string_limit, true},
+      {"a long string, too", to_json(std::string(inline_answer_limit * 2, 'x')), js_string_limit, true},
+      {"characters, not bytes, under", euros(inline_answer_limit - 4), js_string_limit, false},
+      {"characters, not bytes, over", euros(inline_answer_limit - 3), js_string_limit, true},
+      {"too long for a string", to_json(array_of_json_length(inline_answer_limit + 6)), inline_answer_limit + 6,
+       false},
+      {"just fits a string", to_json(array_of_json_length(inline_answer_limit + 6)), inline_answer_limit + 7, true},
+      {"far past the limit in bytes", std::string(inline_answer_limit * 5, '1'), inline_answer_limit * 5, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(deliver_as_string(c.json, c.string_limit), c.as_string) << c.label;
   }
 }
 

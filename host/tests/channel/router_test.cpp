@@ -17,6 +17,7 @@ namespace {
 struct Answer {
   std::uint32_t id;
   Json value;
+  std::string text;
 };
 
 struct Recorder {
@@ -24,7 +25,10 @@ struct Recorder {
   std::vector<std::string> console_errors;
 
   Sinks sinks() {
-    return {[this](std::uint32_t id, Json value) { answers.push_back({id, std::move(value)}); },
+    return {[this](std::uint32_t id, std::string json) {
+              Json value = Json::parse(json);
+              answers.push_back({id, std::move(value), std::move(json)});
+            },
             [this](std::string text) { console_errors.push_back(std::move(text)); }};
   }
 };
@@ -152,6 +156,35 @@ TEST(Router, MisbehavingPluginsStillAnswerExactlyOnce) {
     ASSERT_EQ(rec.answers.size(), 1u) << static_cast<int>(c.mode);
     EXPECT_EQ(rec.answers[0].id, c.id);
     EXPECT_EQ(rec.answers[0].value, c.value);
+  }
+}
+
+// A plug-in that wrote its answer's text itself has it passed on untouched; a value is written
+// compactly, with invalid UTF-8 replaced so the text can always reach the page.
+TEST(Router, AnswersReachTheSinkAsJsonText) {
+  struct Fixed : Plugin {
+    explicit Fixed(Outcome o) : outcome(std::move(o)) {}
+    void handle(const std::string&, const Json&, Reply reply) override { reply(outcome); }
+    Outcome outcome;
+  };
+  struct Case {
+    Outcome outcome;
+    std::uint32_t id;
+    std::string text;
+  };
+  const Case cases[] = {
+      {Outcome::success(JsonText("[ {\"b\":1, \"a\":2} ]")), 1, "[ {\"b\":1, \"a\":2} ]"},
+      {Outcome::success(Json{{"k", std::string("a\xFF\xC3")}, {"n", 1.5}}), 1,
+       "{\"k\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\",\"n\":1.5}"},
+      {Outcome::failure("no \xC3 such"), 2, "\"no \xEF\xBF\xBD such\""},
+  };
+  for (const auto& c : cases) {
+    Router router = make_router(std::make_shared<Fixed>(c.outcome));
+    Recorder rec;
+    router.route(R"({"cmd":"plugin:sql|select","callback":1,"error":2})", rec.sinks());
+    ASSERT_EQ(rec.answers.size(), 1u) << c.text;
+    EXPECT_EQ(rec.answers[0].id, c.id);
+    EXPECT_EQ(rec.answers[0].text, c.text);
   }
 }
 

@@ -49,6 +49,13 @@ class Answers {
 
   Reply reply(int id) {
     return Reply([state = state_, id](Outcome outcome) {
+      // A select answers with the text of its rows; tests compare it as a value. Text that does
+      // not parse fails the comparison with what it was.
+      if (outcome.text) {
+        Json value = Json::parse(outcome.text->str(), nullptr, /*allow_exceptions=*/false);
+        outcome = value.is_discarded() ? Outcome::failure("not JSON: " + outcome.text->str())
+                                       : Outcome::success(std::move(value));
+      }
       std::lock_guard lock(state->mutex);
       state->answers.push_back({id, std::move(outcome)});
       state->arrived.notify_all();

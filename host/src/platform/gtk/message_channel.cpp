@@ -1,7 +1,9 @@
 #include "platform/gtk/message_channel.hpp"
 
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "channel/answer_script.hpp"
@@ -64,6 +66,26 @@ struct MessageChannel::Target {
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
+
+  // The text reaches the page as a string argument, so it is never lexed as source; the variant
+  // borrows the string's own buffer (with its terminating NUL) instead of copying it. The text is
+  // valid UTF-8 without NULs, which is what a trusted "s" variant must hold.
+  void call_with_text(std::uint32_t id, std::string json) {
+    if (!view) return;
+    auto* owned = new std::string(std::move(json));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->c_str(), owned->size() + 1, [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "id", g_variant_new_string(std::to_string(id).c_str()));
+    g_variant_builder_add(&builder, "{sv}", "json", g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
+    g_bytes_unref(bytes);
+    GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+    const std::string_view body = channel::answer_function_body;
+    webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()), arguments,
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(arguments);
+  }
 };
 
 MessageChannel::MessageChannel(const app::HostConfig& config, channel::Router& router)
@@ -114,8 +136,12 @@ void MessageChannel::receive(const char* text) {
   if (!uri || !app::is_private_origin(uri, config_)) return;
 
   channel::Sinks sinks;
-  sinks.answer = [target = target_](std::uint32_t id, channel::Json value) {
-    std::string script = channel::answer_script(id, value);
+  sinks.answer = [target = target_](std::uint32_t id, std::string json) {
+    if (channel::deliver_as_string(json)) {
+      post_to_main([target, id, json = std::move(json)]() mutable { target->call_with_text(id, std::move(json)); });
+      return;
+    }
+    std::string script = channel::answer_script(id, json);
     post_to_main([target, script = std::move(script)] { target->evaluate(script); });
   };
   sinks.console_error = [target = target_](std::string error) {

@@ -1,7 +1,9 @@
 // The home screen with 500 of today's tasks: from a click on "Home" (from the settings screen)
 // to all 500 cards in the DOM and the frame after, against the same with no tasks; then the
 // frame rate while the list scrolls, against the idle frame rate, both counted with
-// requestAnimationFrame. Usage: node bench/page/home-render.mjs path/to/kelvra [runs]
+// requestAnimationFrame. The list writes its data to the console at every draw; the render is
+// timed once more with console.log a no-op, to show that line's share under WebDriver.
+// Usage: node bench/page/home-render.mjs path/to/kelvra [runs]
 import path from 'node:path';
 import { inPage, loadNote, median, range, seedRows, sleep, sqlShell, startApp } from './common.mjs';
 
@@ -63,17 +65,19 @@ const today = (i) => `strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || (${i} * 0.05)
 const app = await startApp({ seed: seedRows(COUNT, today) });
 try {
   const { driver } = app;
-  const time = async (count) => {
+  const time = async (count, prelude = '') => {
     const xs = [];
-    await inPage(driver, OPEN_HOME, count); // warm-up
+    await inPage(driver, prelude + OPEN_HOME, count); // warm-up
     for (let i = 0; i < runs; i++) {
-      const r = await inPage(driver, OPEN_HOME, count);
+      const r = await inPage(driver, prelude + OPEN_HOME, count);
       if (r.thrown) throw new Error(r.thrown);
       xs.push(r);
     }
     return xs;
   };
   const full = await time(COUNT);
+  const quiet = await time(COUNT, 'window.__benchLog ??= console.log; console.log = () => {};');
+  await inPage(driver, 'if (window.__benchLog) console.log = window.__benchLog;');
   await sleep(500);
   const idle = await inPage(driver, FRAMES, 3, 0);
   const scroll = await inPage(driver, FRAMES, 3, 40);
@@ -86,6 +90,10 @@ try {
   console.log(
     `  click Home -> ${COUNT} cards in the DOM ${dom(full).toFixed(0)} ms (${range(full.map((r) => r.domMs), 0)}), drawn ${frame(full).toFixed(0)} ms; ` +
       `empty list ${dom(empty).toFixed(0)} ms, drawn ${frame(empty).toFixed(0)} ms; ratio x${(frame(full) / frame(empty)).toFixed(2)}`,
+  );
+  console.log(
+    `  the same with console.log a no-op: in the DOM ${dom(quiet).toFixed(0)} ms, drawn ${frame(quiet).toFixed(0)} ms; ` +
+      `the console lines' share of the draw ${(((frame(full) - frame(quiet)) / frame(full)) * 100).toFixed(0)} %`,
   );
   console.log(
     `  scrolling the ${COUNT} cards (${scroll.range} px, 40 px a frame): ${scroll.fps.toFixed(1)} fps, worst frame ${scroll.worstMs.toFixed(0)} ms; ` +

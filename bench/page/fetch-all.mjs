@@ -74,27 +74,22 @@ for (const count of (process.env.KELVRA_BENCH_ROWS ?? "10000,100000").split(",")
         `load + select + JSON in ${median(page.map((r) => r.selectMs)).toFixed(0)} ms, mapping ${median(page.map((r) => r.mapMs)).toFixed(0)} ms), ` +
         `sqlite3 -json ${sh.toFixed(0)} ms (${(bytes / 1048576).toFixed(1)} MiB)  ratio x${(total / sh).toFixed(2)} (goal <= 2)`,
     );
-    // Where the time goes: parsing the answer's JSON in the page, and carrying that much text
-    // over the channel (greet echoes its name back, so the text crosses twice).
+    // Where the time goes: parsing the answer's JSON in the page; the rest is the host's select
+    // writing the rows' JSON text and carrying that text to the page.
     const split = await inPage(
       app.driver,
       `
       const db = await call('plugin:sql|load', { db: 'sqlite:test.db' });
       const text = JSON.stringify(await call('plugin:sql|select', { db, query: 'SELECT * FROM tasks', values: [] }));
-      let t0 = performance.now();
+      const t0 = performance.now();
       JSON.parse(text);
-      const parseMs = performance.now() - t0;
-      t0 = performance.now();
-      const echoed = await call('greet', { name: text });
-      const echoMs = performance.now() - t0;
-      return { parseMs, echoMs, chars: text.length, echoed: echoed.length };
+      return { parseMs: performance.now() - t0, chars: text.length };
       `,
     );
     if (split.thrown) throw new Error(split.thrown);
     console.log(
-      `          of which: JSON.parse of the ${(split.chars / 1048576).toFixed(1)} MiB answer in the page ${split.parseMs.toFixed(0)} ms; ` +
-        `the same text to the host and back (greet) ${split.echoMs.toFixed(0)} ms, so ~${(split.echoMs / 2).toFixed(0)} ms one way; ` +
-        `leaving ~${(median(page.map((r) => r.selectMs)) - split.parseMs - split.echoMs / 2).toFixed(0)} ms for the host's select, row conversion and JSON writing`,
+      `          of which: JSON.parse of the ${(split.chars / 1048576).toFixed(1)} MiB answer in the page ${split.parseMs.toFixed(0)} ms, ` +
+        `leaving ~${(median(page.map((r) => r.selectMs)) - split.parseMs).toFixed(0)} ms for the host's select, writing its JSON text and carrying it to the page`,
     );
     console.log(
       `          web process: peak RSS rise ${median(peaks).toFixed(0)} MiB (${range(peaks, 0)}), ` +

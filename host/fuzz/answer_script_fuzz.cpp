@@ -10,6 +10,7 @@
 #include <string>
 
 #include "channel/answer_script.hpp"
+#include "channel/outcome.hpp"
 #include "check.hpp"
 
 namespace {

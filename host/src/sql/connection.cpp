@@ -119,7 +119,7 @@ Status Connection::run(std::string_view query, const Json& values, OnStatement&&
       }
     } reset{statement};
     if (Status bound = bind_values(statement, values); !bound) return bound;
-    if (Status ran = on_statement(statement); !ran) return ran;
+    if (Status ran = on_statement(*entry); !ran) return ran;
     offset += entry->consumed;
   }
   return done();
@@ -127,7 +127,8 @@ Status Connection::run(std::string_view query, const Json& values, OnStatement&&
 
 Result<ExecuteResult> Connection::execute(std::string_view query, const Json& values) {
   ExecuteResult result;
-  Status status = run(query, values, [&](sqlite3_stmt* statement) -> Status {
+  Status status = run(query, values, [&](StatementCache::Entry& entry) -> Status {
+    sqlite3_stmt* statement = entry.statement.get();
     const auto before = sqlite3_total_changes64(db_.get());
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -147,14 +148,19 @@ Result<ExecuteResult> Connection::execute(std::string_view query, const Json& va
 
 Result<std::string> Connection::select(std::string_view query, const Json& values) {
   std::string rows = "[";
-  Status status = run(query, values, [&](sqlite3_stmt* statement) -> Status {
+  Status status = run(query, values, [&](StatementCache::Entry& entry) -> Status {
+    sqlite3_stmt* statement = entry.statement.get();
     const RowWriter writer(statement);
+    const std::size_t start = rows.size();
+    // A little over last time's length, so that a few more rows still fit.
+    rows.reserve(start + entry.last_rows_text + entry.last_rows_text / 16);
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
       if (rows.size() > 1) rows.push_back(',');
       writer.append_row(rows);
     }
     if (rc != SQLITE_DONE) return last_error();
+    entry.last_rows_text = rows.size() - start;
     return done();
   });
   if (!status) return Error{status.error()};

@@ -45,6 +45,10 @@ class StatementCache {
   struct Entry {
     StatementPtr statement;
     std::size_t consumed = 0;  // bytes of the key that the statement covers; the rest is its tail
+    // Length of the JSON text of this statement's rows the last time it was selected: the page
+    // tends to fetch the same table again, and a buffer grown by doubling copies itself and
+    // touches twice the memory.
+    std::size_t last_rows_text = 0;
   };
   // The entry for `sql`, now the most recent; nullptr if absent.
   Entry* find(const std::string& sql);

@@ -109,11 +109,26 @@ TEST_F(ConnectionTest, SelectWritesEachRowAsJsonText) {
       {"SELECT 1 AS a UNION ALL SELECT 2; SELECT 'x' AS b; SELECT 1 WHERE 0",
        R"([{"a":1},{"a":2},{"b":"x"}])"},
   };
-  for (const auto& [sql, json] : cases) {
-    SCOPED_TRACE(sql);
-    auto rows = c->select(sql, Json::array());
+  // The second pass runs the cached statements, which size their buffers from the first.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& [sql, json] : cases) {
+      SCOPED_TRACE(sql);
+      auto rows = c->select(sql, Json::array());
+      ASSERT_TRUE(rows.ok()) << rows.error();
+      EXPECT_EQ(rows.value(), json);
+    }
+  }
+  // A result that grew or shrank since last time is written whole.
+  const std::pair<const char*, const char*> changes[] = {
+      {"INSERT INTO t VALUES (1), (2)", R"([{"x":1},{"x":2}])"},
+      {"INSERT INTO t SELECT x + 2 FROM t", R"([{"x":1},{"x":2},{"x":3},{"x":4}])"},
+      {"DELETE FROM t WHERE x > 1", R"([{"x":1}])"},
+  };
+  for (const auto& [change, json] : changes) {
+    ASSERT_TRUE(c->execute(change, Json::array()).ok()) << change;
+    auto rows = c->select("SELECT x FROM t ORDER BY x", Json::array());
     ASSERT_TRUE(rows.ok()) << rows.error();
-    EXPECT_EQ(rows.value(), json);
+    EXPECT_EQ(rows.value(), json) << change;
   }
 }
 

@@ -62,17 +62,22 @@ export async function startDisplay() {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const number = await new Promise((resolve, reject) => {
+    // A server that never names its display would otherwise hang the whole test file.
+    const timer = setTimeout(() => {
+      reject(new Error('Xvfb named no display within 20 s'));
+      xvfb.kill('SIGKILL');
+    }, 20000);
     let text = '';
     xvfb.stdio[3].on('data', (chunk) => {
       text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
+      if (!text.includes('\n')) return;
+      clearTimeout(timer);
+      resolve(text.trim());
     });
-    xvfb.once('exit', () => reject(new Error('Xvfb exited before it chose a display')));
-    // A server that never names its display would otherwise hang the whole test file.
-    setTimeout(() => {
-      reject(new Error('Xvfb named no display within 20 s'));
-      xvfb.kill('SIGKILL');
-    }, 20000).unref();
+    xvfb.once('exit', () => {
+      clearTimeout(timer);
+      reject(new Error('Xvfb exited before it chose a display'));
+    });
   });
   const display = `:${number}`;
   const env = { ...process.env, DISPLAY: display };

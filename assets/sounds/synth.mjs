@@ -14,9 +14,10 @@ import {
 } from './dsp.mjs';
 
 export const GUARD = 2048;
-// Loop lengths are whole multiples of this many samples: 5120 = lcm(1024, 160),
-// a whole number of AAC frames and a whole number of samples at 44.1 kHz too.
-export const QUANTUM = 5120;
+// Loop lengths are whole multiples of this many samples: 15360 = lcm(1024, 160, 3),
+// a whole number of AAC frames and a whole number of samples at 44.1 kHz and at the
+// 32 kHz the page decodes to.
+export const QUANTUM = 15360;
 const FOLD = seconds(4);
 
 function loopLength(approxSeconds) {
@@ -280,7 +281,7 @@ const species = {
 
 function nature() {
   // A minute or more: a bird heard again sooner is the loop giving itself away.
-  const n = loopLength(60);
+  const n = loopLength(61);
   const rng = makeRng(0xb1d5);
 
   // Wind: pink noise through a low-pass whose cut-off breathes with the gusts,

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { launch, repoRoot, sleep, waitFor } from '../lib/harness.js';
-import { buttonNamed, clickWhenUncovered, visible } from '../lib/page.js';
+import { buttonNamed, clickWhenUncovered, inPage, visible } from '../lib/page.js';
 import {
   RATE,
   bestMatch,
@@ -40,6 +40,148 @@ const scratch = (name) => path.join(os.tmpdir(), `kelvra-sound-${process.pid}-${
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 
 const skip = sinkAvailable() ? false : 'no PulseAudio null sink (run through scripts/test-e2e.sh)';
+
+// Stands in for the page's AudioContext before its first sound: every context call goes to an
+// OfflineAudioContext that the test swaps in before it clicks each tile, so each tile's own
+// player (fetch, decode, seam blend, loop points, gain) builds its graph on a context of its
+// own, which WebKit then renders faster than real time.
+const OFFLINE_RIG = `
+  if (window.__seamRig) return;
+  // The rate a context of the page gets when it asks for none is the sound server's.
+  const probe = new AudioContext();
+  const serverRate = probe.sampleRate;
+  probe.close();
+  let requestedRate = null;
+  let seconds = 0;
+  let made = null;
+  const rig = (window.__seamRig = { started: null });
+  rig.next = (length) => {
+    seconds = length;
+    made = null;
+    rig.started = null;
+  };
+  // Made on first use, at the rate the page asked its context for (the server's by default).
+  const current = () => {
+    const rate = requestedRate ?? serverRate;
+    return (made ??= new OfflineAudioContext(2, Math.ceil(seconds * rate), rate));
+  };
+  rig.current = current;
+  window.AudioContext = class {
+    constructor(options) { requestedRate = options?.sampleRate ?? null; }
+    get sampleRate() { return current().sampleRate; }
+    get currentTime() { return current().currentTime; }
+    get destination() { return current().destination; }
+    get state() { return 'running'; }
+    resume() { return Promise.resolve(); }
+    decodeAudioData(bytes) { return current().decodeAudioData(bytes); }
+    createGain() { return current().createGain(); }
+    createBufferSource() {
+      const source = current().createBufferSource();
+      const start = source.start.bind(source);
+      source.start = (when, offset) => {
+        rig.started = { when, offset, loopStart: source.loopStart, loopEnd: source.loopEnd, loop: source.loop };
+        start(when, offset);
+      };
+      return source;
+    }
+  };
+`;
+
+// Renders the current offline context and finds, over both channels, every stretch longer
+// than minMs whose level over 1 ms windows stays below thresholdDb (from 50 ms in: the
+// source starts on the first render quantum, and a fade-in is not a gap).
+const RENDER_AND_MEASURE = `
+  const [thresholdDb, minMs, seams] = args;
+  const buffer = await window.__seamRig.current().startRendering();
+  const rate = buffer.sampleRate;
+  const channels = [buffer.getChannelData(0), buffer.getChannelData(1)];
+  const win = Math.round(rate / 1000);
+  const limit = 10 ** (thresholdDb / 20);
+  const runs = [];
+  let runStart = -1;
+  const blocks = Math.floor(buffer.length / win);
+  for (let b = Math.round((0.05 * rate) / win); b <= blocks; b++) {
+    let quiet = false;
+    if (b < blocks) {
+      let sum = 0;
+      for (const data of channels) for (let i = b * win; i < (b + 1) * win; i++) sum += data[i] * data[i];
+      quiet = Math.sqrt(sum / (2 * win)) < limit;
+    }
+    if (quiet && runStart < 0) runStart = b;
+    if (!quiet && runStart >= 0) {
+      const ms = ((b - runStart) * win * 1000) / rate;
+      if (ms > minMs) runs.push({ at: Number(((runStart * win) / rate).toFixed(3)), ms: Number(ms.toFixed(1)) });
+      runStart = -1;
+    }
+  }
+  // For the record: the largest step between neighbouring samples within 2 ms of each seam,
+  // and the largest anywhere.
+  let anywhere = 0;
+  for (const data of channels) for (let i = 1; i < data.length; i++) anywhere = Math.max(anywhere, Math.abs(data[i] - data[i - 1]));
+  const atSeams = seams.map((t) => {
+    const at = Math.round(t * rate);
+    let most = 0;
+    for (const data of channels) for (let i = at - 2 * win; i < at + 2 * win; i++) most = Math.max(most, Math.abs(data[i] - data[i - 1]));
+    return most;
+  });
+  const levelDb = (from, to) => {
+    let sum = 0;
+    for (const data of channels) for (let i = Math.round(from * rate); i < Math.round(to * rate); i++) sum += data[i] * data[i];
+    return 10 * Math.log10(sum / (2 * (Math.round(to * rate) - Math.round(from * rate))));
+  };
+  return { rate, seconds: buffer.length / rate, runs, anywhere, atSeams, levelDb: levelDb(0.05, buffer.length / rate - 0.05) };
+`;
+
+describe('three seams of every loop, rendered by the page\'s own player', () => {
+  let app;
+  before(async () => {
+    app = await launch();
+    await clickWhenUncovered(app.driver, await visible(app.driver, buttonNamed('Sound')), 'the Sound button');
+    await waitFor(
+      () => app.driver.executeScript('return document.getElementById("sound-sidebar").getBoundingClientRect().width === 128'),
+      { what: 'the sidebar to open' },
+    );
+    await app.driver.manage().setTimeouts({ script: 120000 });
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  for (const { name, file } of TILES) {
+    test(`${file}: no gap at three seams`, async (t) => {
+      const { driver } = app;
+      await driver.executeScript(OFFLINE_RIG);
+      const period = LOOPS[file].loopSamples / RATE;
+      await driver.executeScript('window.__seamRig.next(arguments[0])', 3 * period + 0.5);
+      const tile = await visible(driver, buttonNamed(name));
+      await tile.click();
+      const started = await waitFor(() => driver.executeScript('return window.__seamRig.started'), {
+        timeout: 30000,
+        what: `${file} to start`,
+      });
+      // Loop points in the context's own samples: one period exactly, entered at its start.
+      const seams = [1, 2, 3].map((k) => k * (started.loopEnd - started.loopStart));
+      const result = await inPage(driver, RENDER_AND_MEASURE, -60, 5, seams);
+      await tile.click();
+      if (result.thrown) throw new Error(result.thrown);
+      // A mono file is heard alike on both sides; ffmpeg's own up-mix would lower it by 3 dB.
+      const whole = dbfs(rms(decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), LOOPS[file].channels)));
+      t.diagnostic(
+        `${file}: ${result.seconds.toFixed(2)} s rendered at ${result.rate} Hz, period ${(started.loopEnd - started.loopStart).toFixed(4)} s ` +
+          `(file ${period.toFixed(4)} s), seams at ${seams.map((s) => s.toFixed(3)).join(', ')} s; runs over 5 ms below -60 dBFS: ` +
+          `${JSON.stringify(result.runs)}; largest step at the seams ${result.atSeams.map((v) => v.toFixed(4)).join(', ')}, ` +
+          `anywhere ${result.anywhere.toFixed(4)}; level ${result.levelDb.toFixed(2)} dB (file ${whole.toFixed(2)} dB)`,
+      );
+      assert.equal(started.loop, true);
+      assert.equal(started.when, 0);
+      assert.ok(Math.abs(started.loopEnd - started.loopStart - period) < 1 / result.rate, 'the player loops one period of the file');
+      assert.ok(Math.abs(started.offset - started.loopStart) < 1e-9, 'the first play enters the loop at its start');
+      assert.deepEqual(result.runs, [], 'a stretch below -60 dBFS longer than 5 ms');
+      // Three whole periods sound at the file's own level: the loop did not stop or thin out.
+      assert.ok(Math.abs(result.levelDb - whole) < 1, `rendered at ${result.levelDb.toFixed(2)} dB, file ${whole.toFixed(2)} dB`);
+    });
+  }
+});
 
 describe('ambient sounds heard through the sink', { skip }, () => {
   let app;
@@ -99,7 +241,7 @@ describe('ambient sounds heard through the sink', { skip }, () => {
     // Find each wrap in the recording by its sound: the 100 ms that follow the loop's start
     // (2048 samples into the file, past the encoder's priming). The first moments of the first
     // play can be lost while the sound server connects, so the first seam is predicted from a
-    // stretch 20 s into the loop; a dropout of the server delays all that follows it, so each
+    // stretch further into the loop; a dropout of the server delays all that follows it, so each
     // later seam is searched for around the one before.
     const STEP = 8;
     const left = decimate(channel(samples, 0, CHANNELS), STEP);
@@ -109,9 +251,16 @@ describe('ambient sounds heard through the sink', { skip }, () => {
       const found = bestMatch(left, template, Math.floor((centre - before) / STEP), Math.ceil((centre + after) / STEP));
       return { at: found.at * STEP, score: found.score };
     };
-    const anchor = near(stretch(2048 + 20 * RATE), first, 0, 22 * RATE);
+    // The anchor is the loudest 100 ms between 2 and 20 s into the loop: a bird, which keeps
+    // its shape through the resampling on the way out where the wind alone does not.
+    let anchorFrom = 2048 + 2 * RATE;
+    for (let from = anchorFrom, loudest = 0; from < 2048 + 20 * RATE; from += RATE / 20) {
+      const level = rms(file, from, from + RATE / 10);
+      if (level > loudest) [loudest, anchorFrom] = [level, from];
+    }
+    const anchor = near(stretch(anchorFrom), first, 0, anchorFrom - 2048 + 2 * RATE);
     const seams = [];
-    for (let k = 1, guess = anchor.at - 20 * RATE; k <= 3; k++) {
+    for (let k = 1, guess = anchor.at - (anchorFrom - 2048); k <= 3; k++) {
       const found = near(stretch(2048), guess + NATURE_PERIOD_S * RATE, RATE / 2, RATE / 2);
       seams.push(found);
       guess = found.at;

@@ -95,7 +95,7 @@ function decodedLoopFile(loopSamples: number, rate = RATE, priming = 1024) {
   return b;
 }
 
-const PERIOD_SAMPLES = 5120 * 94; // 10.0267 s
+const PERIOD_SAMPLES = 15360 * 31; // 9.92 s, whole samples at 44.1 and 32 kHz
 const PERIOD = PERIOD_SAMPLES / RATE;
 
 type FetchBytes = (src: string) => Promise<ArrayBuffer>;
@@ -126,6 +126,8 @@ describe('loopRegion', () => {
     ['44.1 kHz, priming kept', 44100, 1024],
     ['48 kHz, priming trimmed by the decoder', 48000, 0],
     ['44.1 kHz, priming trimmed by the decoder', 44100, 0],
+    ['32 kHz, priming kept', 32000, 1024],
+    ['32 kHz, priming trimmed by the decoder', 32000, 0],
   ])('recovers the exact period at %s', (_, rate, priming) => {
     const b = decodedLoopFile(PERIOD_SAMPLES, rate, priming);
     const region = loopRegion(b.duration, b.sampleRate, b.length)!;
@@ -261,6 +263,37 @@ describe('createLoopPlayer', () => {
     await settle();
     expect(fetchBytes).toHaveBeenCalledTimes(2);
     expect(ctx.playing).toHaveLength(1);
+  });
+
+  it('decodes one sound at a time when several start together, also after a failed decode', async () => {
+    let running = 0;
+    let most = 0;
+    const finishers: (() => void)[] = [];
+    const ctx = new FakeContext(() => decodedLoopFile(PERIOD_SAMPLES));
+    const decode = ctx.decodeAudioData.bind(ctx);
+    let calls = 0;
+    ctx.decodeAudioData = () => {
+      const failing = ++calls === 2;
+      most = Math.max(most, ++running);
+      return new Promise<PcmBuffer>((resolve, reject) => {
+        finishers.push(() => {
+          running--;
+          if (failing) reject(new DOMException('bad data', 'EncodingError'));
+          else resolve(decode());
+        });
+      });
+    };
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const players = ['/a.aac', '/b.aac', '/c.aac'].map((src) =>
+      createLoopPlayer(src, { context: () => ctx, fetchBytes: async () => new ArrayBuffer(8) }),
+    );
+    players.forEach((p) => p.play());
+    for (let i = 0; i < 3; i++) {
+      await vi.waitFor(() => expect(finishers).toHaveLength(i + 1));
+      finishers[i]();
+    }
+    await vi.waitFor(() => expect(ctx.playing).toHaveLength(2));
+    expect(most).toBe(1);
   });
 
   it('stops for good when disposed', async () => {

@@ -13,7 +13,7 @@
 // blended, in the decoded buffer itself, into the samples that precede its start,
 // so the loop end runs into the loop start the way the recording itself continues,
 // whatever the lossy coding did to the two copies of the seam. Working in place
-// keeps one decoded copy per sound (five loops at 44.1 kHz: ~115 MB).
+// keeps one decoded copy per sound (five loops at 32 kHz: ~86 MB).
 
 const FILE_RATE = 48000;
 const PRIMING = 1024;
@@ -21,6 +21,12 @@ const GUARD = 2048;
 const QUANTUM = 5120;
 const SEAM_FADE_SECONDS = 0.02;
 const VOLUME_SMOOTHING_SECONDS = 0.015;
+// Decoded sounds take rate × channels × 4 bytes a second, held for as long as the page
+// lives. Every sound here is band-limited well below 16 kHz (what lies above is 35–70 dB
+// under each sound's level), so 32 kHz keeps all of it at 0.73 of the memory of the usual
+// 44.1 kHz; the sound server resamples the mix once on its way out. Loop periods are whole
+// samples at this rate.
+export const CONTEXT_RATE = 32000;
 
 // The narrow slices of Web Audio this module uses, so tests can stand in for them.
 export interface PcmBuffer {
@@ -141,11 +147,26 @@ function prepareLoop(decoded: PcmBuffer): PreparedLoop {
 
 let sharedContext: LoopContext | null = null;
 
-// One context for every tile: the web view mixes their sources. Created on the
-// first play, inside the click, so no autoplay rule holds it suspended.
-function defaultContext(): LoopContext {
-  sharedContext ??= new AudioContext({ latencyHint: 'playback' }) as unknown as LoopContext;
+/**
+ * The one audio context of the page: every tile and the timer's cues play on it, and the web
+ * view mixes their sources. Made on first use, which callers keep inside a click so no
+ * autoplay rule holds it suspended.
+ */
+export function sharedAudioContext(): LoopContext {
+  sharedContext ??= new AudioContext({ latencyHint: 'playback', sampleRate: CONTEXT_RATE }) as unknown as LoopContext;
   return sharedContext;
+}
+
+// The web view's decoder holds the whole sound two or three times over while it works (the
+// decoded stream, the resampled copy, the buffer handed back), and what it frees stays with
+// the process. Five tiles started together would hold all five at once: one at a time, the
+// memory needed for the others' transient copies is the memory the first one freed.
+let decoding: Promise<unknown> = Promise.resolve();
+
+function decodeInTurn(ctx: LoopContext, bytes: ArrayBuffer): Promise<PcmBuffer> {
+  const turn = decoding.then(() => ctx.decodeAudioData(bytes));
+  decoding = turn.catch(() => undefined);
+  return turn;
 }
 
 async function defaultFetchBytes(src: string): Promise<ArrayBuffer> {
@@ -155,7 +176,7 @@ async function defaultFetchBytes(src: string): Promise<ArrayBuffer> {
 }
 
 export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPlayer {
-  const getContext = deps.context ?? defaultContext;
+  const getContext = deps.context ?? sharedAudioContext;
   const fetchBytes = deps.fetchBytes ?? defaultFetchBytes;
 
   let context: LoopContext | null = null;
@@ -171,7 +192,7 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
 
   function load(ctx: LoopContext): Promise<PreparedLoop | null> {
     loading ??= fetchBytes(src)
-      .then((bytes) => ctx.decodeAudioData(bytes))
+      .then((bytes) => decodeInTurn(ctx, bytes))
       .then(prepareLoop)
       .catch((error: unknown) => {
         console.warn(`sound ${src} cannot play:`, error);

@@ -4,7 +4,7 @@
 // exactly the period the generator wrote (assets/sounds/loops.json).
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { loopRegion } from './loopPlayer';
+import { CONTEXT_RATE, loopRegion } from './loopPlayer';
 
 // Plain paths: under jsdom, URL objects are not the ones node:fs accepts.
 const publicDir = join(import.meta.dirname, '../../public');
@@ -59,8 +59,9 @@ describe('shipped sounds', () => {
 
   it.each(Object.entries(loops))('%s loops over exactly the period it was written with', (name, loop) => {
     const { frames } = readAdts(readFileSync(join(publicDir, `${name}.aac`)));
-    // Decoders hand back every frame, priming included; at 44.1 kHz the web view resamples.
-    for (const rate of [48000, 44100]) {
+    // Decoders hand back every frame, priming included; the page's context resamples to its
+    // own rate, and the sound server's usual rate is 44.1 kHz.
+    for (const rate of [48000, 44100, CONTEXT_RATE]) {
       const length = Math.round(((frames * 1024) / 48000) * rate);
       const region = loopRegion(length / rate, rate, length);
       expect(region?.length).toBe((loop.loopSamples * rate) / 48000);

@@ -30,6 +30,12 @@ const INSTRUMENT = `
       this.addEventListener('playing', () => { entry.playingAt = realNow(); }, { once: true });
       return play.call(this);
     };
+    // Cues played through Web Audio: the source node's start is the request.
+    const startSource = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+      log.cues.push({ at: realNow(), src: 'audiobuffer:' + (this.buffer ? this.buffer.duration.toFixed(2) : '?'), playingAt: null });
+      return startSource.apply(this, args);
+    };
     document.addEventListener('visibilitychange', () => log.visibility.push({ at: realNow(), state: document.visibilityState }));
     const text = document.querySelector('section[aria-label="Focus"] .CircularProgressbar-text');
     new MutationObserver(() => log.texts.push({ at: realNow(), text: text.textContent }))
@@ -101,13 +107,14 @@ describe('a pomodoro ending in a minimised window', () => {
     const log = await driver.executeScript('return window.__e2eClock.log');
     const hiddenNow = await driver.executeScript('return document.visibilityState');
 
-    const cue = log.cues.find((c) => c.src.startsWith('blob:') || c.src.endsWith('.aac'));
+    const cue = log.cues.find((c) => c.src.startsWith('blob:') || c.src.startsWith('audiobuffer:') || c.src.endsWith('.aac'));
     const hiddenTicks = log.texts.filter((x) => x.at > dueAt - lead + 500 && x.at <= dueAt + 1500);
     const gaps = hiddenTicks.slice(1).map((x, i) => Math.round(x.at - hiddenTicks[i].at));
     const figures = {
       load: os.loadavg().map((l) => l.toFixed(2)).join(' '),
       creditLateMs: creditWall === null ? null : creditWall - Math.round(dueWall),
       cueRequestLateMs: cue ? Math.round(cue.at - dueAt) : null,
+      cue: cue?.src ?? null,
       cuePlayingEventLateMs: cue?.playingAt ? Math.round(cue.playingAt - dueAt) : null,
       hiddenTickGapsMs: gaps,
       lastTexts: hiddenTicks.map((x) => x.text),
@@ -126,9 +133,9 @@ describe('a pomodoro ending in a minimised window', () => {
     assert.ok(figures.creditLateMs > -50 && figures.creditLateMs < 1000, `credit ${figures.creditLateMs} ms after due`);
     assert.ok(cue, 'a cue was played');
     assert.ok(figures.cueRequestLateMs >= 0 && figures.cueRequestLateMs < 1000, `cue ${figures.cueRequestLateMs} ms after due`);
-    // What comes out of the sound server lags the request by the media element's start-up
-    // (a fresh element per cue), which grows with machine load: the figure is reported, and the
-    // check is that the cue is heard at all while the window is hidden.
+    // What comes out of the sound server lags the request by the output's buffering, which
+    // grows with machine load: the figure is reported, and the check is that the cue is heard
+    // at all while the window is hidden.
     if (heard) assert.ok(figures.cueHeardLateMs !== null && figures.cueHeardLateMs > -50, 'the cue came out of the sound server');
     // The countdown went on while hidden and showed 0:00 before the end.
     assert.ok(figures.lastTexts.includes('0:00'), `hidden texts ${figures.lastTexts}`);

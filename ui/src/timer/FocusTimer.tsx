@@ -75,8 +75,6 @@ export function FocusTimer({
     latest.current = { currentTask, update, setUpdate };
   });
 
-  useEffect(preloadCues, []);
-
   const finish = useCallback((ending: Run) => {
     if (ending.ended) return;
     ending.ended = true;
@@ -123,6 +121,8 @@ export function FocusTimer({
 
   const start = () => {
     if (!currentTask || run) return;
+    // Inside the click, so the audio context starts running; the end then only starts a source.
+    preloadCues();
     setRun({
       startedAt: performance.now(),
       startRemaining: clock.remainingSeconds,

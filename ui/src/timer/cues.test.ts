@@ -1,69 +1,119 @@
+import type { Mock } from 'vitest';
+import type { PcmBuffer } from '../sounds/loopPlayer';
+
 type CuesModule = typeof import('./cues');
 
-let played: string[];
-let playOutcome: () => Promise<void>;
-
-class FakeAudio {
-  volume = 0.5;
-  constructor(readonly src: string) {}
-  play(): Promise<void> {
-    played.push(`${this.src}@${this.volume}`);
-    return playOutcome();
+// A context that records what it decodes and which buffers it starts.
+class FakeContext {
+  state = 'suspended';
+  destination = { name: 'speakers' };
+  decodes: number[] = [];
+  started: { buffer: PcmBuffer | null; to: unknown; when?: number }[] = [];
+  decode: (bytes: ArrayBuffer) => Promise<PcmBuffer> = async (bytes) =>
+    ({ length: bytes.byteLength }) as unknown as PcmBuffer;
+  async resume() {
+    this.state = 'running';
+  }
+  decodeAudioData(bytes: ArrayBuffer) {
+    this.decodes.push(bytes.byteLength);
+    return this.decode(bytes);
+  }
+  createBufferSource() {
+    const record: { buffer: PcmBuffer | null; to: unknown; when?: number } = { buffer: null, to: null };
+    return {
+      set buffer(b: PcmBuffer | null) {
+        record.buffer = b;
+      },
+      get buffer() {
+        return record.buffer;
+      },
+      connect: (to: unknown) => {
+        record.to = to;
+      },
+      start: (when?: number) => {
+        record.when = when;
+        this.started.push(record);
+      },
+    };
   }
 }
 
-async function freshCues(fetchImpl: (url: string) => Promise<Response>): Promise<{
-  cues: CuesModule;
-  fetch: ReturnType<typeof vi.fn>;
-}> {
+let ctx: FakeContext;
+let makeContext: Mock<() => FakeContext>;
+
+vi.mock('../sounds/loopPlayer', () => ({ sharedAudioContext: () => makeContext() }));
+
+// Each file's bytes differ in length, so a started buffer tells which cue it was.
+const BYTES: Record<string, string> = { '/check.aac': 'check', '/timetostart.aac': 'timetostart!' };
+const lengthOf = (cue: string) => BYTES[cue].length;
+
+async function freshCues(fetchImpl: (url: string) => Promise<Response> = async (url) => new Response(BYTES[url])) {
   vi.resetModules();
+  ctx = new FakeContext();
+  makeContext = vi.fn(() => ctx);
   const fetchMock = vi.fn(fetchImpl);
   vi.stubGlobal('fetch', fetchMock);
-  vi.stubGlobal('Audio', FakeAudio);
-  let n = 0;
-  Object.defineProperty(URL, 'createObjectURL', { configurable: true, value: () => `blob:cue-${++n}` });
-  return { cues: await import('./cues'), fetch: fetchMock };
+  return { cues: (await import('./cues')) as CuesModule, fetch: fetchMock };
 }
 
-beforeEach(() => {
-  played = [];
-  playOutcome = () => Promise.resolve();
-});
+const startedCues = () => ctx.started.map((s) => (s.buffer as unknown as { length: number }).length);
+
 afterEach(() => {
   vi.unstubAllGlobals();
-  Reflect.deleteProperty(URL, 'createObjectURL');
 });
 
 describe('cues', () => {
-  it('fetches each sound once and plays it from a Blob URL at full volume', async () => {
-    const { cues, fetch } = await freshCues(async () => new Response('aac'));
+  it('makes no audio until a phase starts, then decodes both cues once on the shared context', async () => {
+    const { cues, fetch } = await freshCues();
+    expect(makeContext).not.toHaveBeenCalled();
+    expect(fetch).not.toHaveBeenCalled();
+
     cues.preloadCues();
-    await cues.playCue('/check.aac');
+    cues.preloadCues(); // a second Start
+    await vi.waitFor(() => expect(ctx.decodes).toHaveLength(2));
+    expect(ctx.state).toBe('running');
+    expect(fetch.mock.calls.map((c) => c[0])).toEqual(['/check.aac', '/timetostart.aac']);
+
     await cues.playCue('/check.aac');
     await cues.playCue('/timetostart.aac');
-    expect(fetch.mock.calls.map((c) => c[0])).toEqual(['/check.aac', '/timetostart.aac']);
-    expect(played).toEqual(['blob:cue-1@1', 'blob:cue-1@1', 'blob:cue-2@1']);
+    await cues.playCue('/check.aac');
+    expect(makeContext).toHaveBeenCalledTimes(1);
+    expect(ctx.decodes).toHaveLength(2);
+    expect(startedCues()).toEqual([lengthOf('/check.aac'), lengthOf('/timetostart.aac'), lengthOf('/check.aac')]);
+    // Straight to the output (full volume), from the start, now.
+    expect(ctx.started.every((s) => s.to === ctx.destination && s.when === 0)).toBe(true);
+  });
+
+  it('plays a cue that was never preloaded', async () => {
+    const { cues } = await freshCues();
+    await cues.playCue('/timetostart.aac');
+    expect(startedCues()).toEqual([lengthOf('/timetostart.aac')]);
   });
 
   it.each([
-    ['the fetch fails', () => Promise.reject(new TypeError('Load failed'))],
-    ['the asset is missing', async () => new Response('', { status: 404 })],
-  ])('skips the cue when %s, and tries again next time', async (_case, failing) => {
+    ['the fetch fails', () => Promise.reject(new TypeError('Load failed')), false],
+    ['the asset is missing', async () => new Response('', { status: 404 }), false],
+    ['the data does not decode', null, true],
+  ])('skips the cue when %s, and tries again next time', async (_case, failing, badData) => {
     let fail = true;
-    const { cues, fetch } = await freshCues(() => (fail ? failing() : Promise.resolve(new Response('aac'))));
+    const { cues, fetch } = await freshCues((url) => (fail && failing ? failing() : Promise.resolve(new Response(BYTES[url]))));
+    const decode = ctx.decode;
+    ctx.decode = (bytes) => (fail && badData ? Promise.reject(new DOMException('bad', 'EncodingError')) : decode(bytes));
     await expect(cues.playCue('/check.aac')).resolves.toBeUndefined();
-    expect(played).toEqual([]);
+    expect(ctx.started).toEqual([]);
 
     fail = false;
     await cues.playCue('/check.aac');
     expect(fetch).toHaveBeenCalledTimes(2);
-    expect(played).toHaveLength(1);
+    expect(startedCues()).toEqual([lengthOf('/check.aac')]);
   });
 
-  it('swallows a refused playback', async () => {
-    const { cues } = await freshCues(async () => new Response('aac'));
-    playOutcome = () => Promise.reject(new DOMException('denied', 'NotAllowedError'));
-    await expect(cues.playCue('/timetostart.aac')).resolves.toBeUndefined();
-    expect(played).toHaveLength(1);
+  it('goes on silently where there is no Web Audio at all', async () => {
+    const { cues } = await freshCues();
+    makeContext.mockImplementation(() => {
+      throw new ReferenceError('AudioContext is not defined');
+    });
+    expect(() => cues.preloadCues()).not.toThrow();
+    await expect(cues.playCue('/check.aac')).resolves.toBeUndefined();
   });
 });

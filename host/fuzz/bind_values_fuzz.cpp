@@ -39,6 +39,14 @@ Json as_bound(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The rows' text goes to the page as it is, so it must be one JSON list; the parser also refuses
+// invalid UTF-8.
+Json parse_rows(const std::string& text) {
+  Json rows = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  check(!rows.is_discarded() && rows.is_array(), "rows are the text of a JSON list");
+  return rows;
+}
+
 Json nth(const Json& values, std::size_t n) {
   return values.is_array() && n < values.size() ? values[n] : Json();
 }
@@ -53,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // "?NNN", "$NNN" and a bare "?" (which numbers on from the highest so far) all bind by number.
   const auto row = db.select("SELECT ?1 AS a, ?2 AS b, $3 AS c, ? AS d, ?5 AS e, ?2 AS b2", values);
   check(row.ok(), "binding numbered placeholders never fails");
-  check(row.value().size() == 1, "one row");
-  const Json& got = row.value()[0];
+  const Json first = parse_rows(row.value());
+  check(first.size() == 1, "one row");
+  const Json& got = first[0];
   const char* names[] = {"a", "b", "c", "d", "e"};
   for (std::size_t i = 0; i < 5; ++i) {
     check(got.at(names[i]) == as_bound(nth(values, i)),
@@ -62,14 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(got.at("b2") == got.at("b"), "a number used twice binds the same value twice");
 
-  // Every kind of value goes into every kind of column, and the row reads back as valid JSON.
+  // Every kind of value goes into every kind of column, and the row reads back as JSON text.
   const auto inserted = db.execute("INSERT INTO t VALUES (?, ?, ?, ?, ?)", values);
   check(inserted.ok(), "typed columns take any bound value");
   check(inserted.value().rows_affected == 1, "one row inserted");
   const auto rows = db.select("SELECT * FROM t; DELETE FROM t", values);
-  check(rows.ok() && rows.value().size() == 1, "the inserted row reads back");
-  check(!rows.value().dump().empty(), "rows are valid JSON (strict dump throws on bad UTF-8)");
-  for (const auto& [name, value] : rows.value()[0].items()) {
+  check(rows.ok(), "the inserted row reads back");
+  const Json stored = parse_rows(rows.value());
+  check(stored.size() == 1, "one row stored");
+  for (const auto& [name, value] : stored[0].items()) {
     check(!value.is_number_float() || std::isfinite(value.get<double>()),
           "no infinite number is answered");
   }

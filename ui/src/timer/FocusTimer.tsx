@@ -121,8 +121,6 @@ export function FocusTimer({
 
   const start = () => {
     if (!currentTask || run) return;
-    // Inside the click, so the audio context starts running; the end then only starts a source.
-    preloadCues();
     setRun({
       startedAt: performance.now(),
       startRemaining: clock.remainingSeconds,
@@ -132,6 +130,9 @@ export function FocusTimer({
       task: currentTask,
       ended: false,
     });
+    // Ready the cues now, so the phase's end only starts a source. Making the audio context
+    // the first time holds the thread for a few hundred ms: after the run is stamped and drawn.
+    window.setTimeout(preloadCues, 0);
   };
 
   const pause = () => {

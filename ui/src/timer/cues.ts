@@ -51,7 +51,7 @@ function buffer(ctx: CueContext, cue: Cue): Promise<PcmBuffer | null> {
 
 /**
  * Makes the audio context and decodes both cues, so the phase's end only starts a source.
- * Called when a phase starts (a click), not at mount: an idle app makes no audio at all.
+ * Called when a phase starts, not at mount: an idle app makes no audio at all.
  */
 export function preloadCues(): void {
   try {

@@ -115,7 +115,7 @@ describe('host window, origin and command channel', () => {
     const greeting = await invoke({ cmd: 'greet', name: text });
     assert.equal(greeting.ok, true);
     assert.ok(greeting.value.startsWith(`Hello, ${text}! `));
-    // A list of rows is written as JSON.parse('...') once it is this long.
+    // A list of rows this long reaches the page as one string argument that it parses.
     const load = await invoke({ cmd: 'plugin:sql|load', db: 'sqlite:e2e.db' });
     assert.deepEqual(load, { ...load, ok: true, value: 'sqlite:e2e.db' });
     const rows = await invoke({

@@ -265,37 +265,6 @@ describe('createLoopPlayer', () => {
     expect(ctx.playing).toHaveLength(1);
   });
 
-  it('decodes one sound at a time when several start together, also after a failed decode', async () => {
-    let running = 0;
-    let most = 0;
-    const finishers: (() => void)[] = [];
-    const ctx = new FakeContext(() => decodedLoopFile(PERIOD_SAMPLES));
-    const decode = ctx.decodeAudioData.bind(ctx);
-    let calls = 0;
-    ctx.decodeAudioData = () => {
-      const failing = ++calls === 2;
-      most = Math.max(most, ++running);
-      return new Promise<PcmBuffer>((resolve, reject) => {
-        finishers.push(() => {
-          running--;
-          if (failing) reject(new DOMException('bad data', 'EncodingError'));
-          else resolve(decode());
-        });
-      });
-    };
-    vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const players = ['/a.aac', '/b.aac', '/c.aac'].map((src) =>
-      createLoopPlayer(src, { context: () => ctx, fetchBytes: async () => new ArrayBuffer(8) }),
-    );
-    players.forEach((p) => p.play());
-    for (let i = 0; i < 3; i++) {
-      await vi.waitFor(() => expect(finishers).toHaveLength(i + 1));
-      finishers[i]();
-    }
-    await vi.waitFor(() => expect(ctx.playing).toHaveLength(2));
-    expect(most).toBe(1);
-  });
-
   it('stops for good when disposed', async () => {
     const { ctx, player } = setup();
     player.play();

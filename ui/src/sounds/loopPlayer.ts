@@ -157,18 +157,6 @@ export function sharedAudioContext(): LoopContext {
   return sharedContext;
 }
 
-// The web view's decoder holds the whole sound two or three times over while it works (the
-// decoded stream, the resampled copy, the buffer handed back), and what it frees stays with
-// the process. Five tiles started together would hold all five at once: one at a time, the
-// memory needed for the others' transient copies is the memory the first one freed.
-let decoding: Promise<unknown> = Promise.resolve();
-
-function decodeInTurn(ctx: LoopContext, bytes: ArrayBuffer): Promise<PcmBuffer> {
-  const turn = decoding.then(() => ctx.decodeAudioData(bytes));
-  decoding = turn.catch(() => undefined);
-  return turn;
-}
-
 async function defaultFetchBytes(src: string): Promise<ArrayBuffer> {
   const response = await fetch(src);
   if (!response.ok) throw new Error(`${src}: ${response.status}`);
@@ -192,7 +180,7 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
 
   function load(ctx: LoopContext): Promise<PreparedLoop | null> {
     loading ??= fetchBytes(src)
-      .then((bytes) => decodeInTurn(ctx, bytes))
+      .then((bytes) => ctx.decodeAudioData(bytes))
       .then(prepareLoop)
       .catch((error: unknown) => {
         console.warn(`sound ${src} cannot play:`, error);

@@ -275,3 +275,36 @@ describe('createLoopPlayer', () => {
     expect(ctx.playing).toHaveLength(0);
   });
 });
+
+describe('the page-wide audio context', () => {
+  it('is made only after the click that first asks for a sound, and not if paused at once', async () => {
+    const made: FakeContext[] = [];
+    vi.stubGlobal(
+      'AudioContext',
+      vi.fn(function () {
+        const ctx = new FakeContext(() => decodedLoopFile(PERIOD_SAMPLES));
+        made.push(ctx);
+        return ctx;
+      }),
+    );
+    const fetchBytes = vi.fn<FetchBytes>(async () => new ArrayBuffer(8));
+    const rain = createLoopPlayer('/rain.aac', { fetchBytes });
+    rain.play();
+    rain.pause();
+    await settle();
+    expect(made).toHaveLength(0);
+
+    rain.play();
+    expect(made).toHaveLength(0); // not inside the click
+    await settle();
+    await settle();
+    expect(made).toHaveLength(1);
+    expect(made[0].playing).toHaveLength(1);
+
+    // Once it exists, the next sound starts inside its click.
+    const fire = createLoopPlayer('/fire.aac', { fetchBytes });
+    fire.play();
+    expect(fetchBytes).toHaveBeenLastCalledWith('/fire.aac');
+    vi.unstubAllGlobals();
+  });
+});

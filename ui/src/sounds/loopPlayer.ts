@@ -210,6 +210,14 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
   function play(): void {
     if (disposed || wanted) return;
     wanted = true;
+    // Making the page's first audio context holds the thread for over half a second in this
+    // web view: the click that asks for the first sound gets to draw its tile as playing first.
+    if (!deps.context && !sharedContext) window.setTimeout(begin, 0);
+    else begin();
+  }
+
+  function begin(): void {
+    if (disposed || !wanted) return;
     try {
       const ctx = (context ??= getContext());
       if (ctx.state === 'suspended') ctx.resume().catch(() => undefined);

@@ -2,8 +2,9 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { waitFor } from './harness.js';
+import { launch, makeHome, waitFor } from './harness.js';
 
 export const CREATE_TABLE = `CREATE TABLE IF NOT EXISTS tasks (
       id TEXT PRIMARY KEY,
@@ -40,6 +41,25 @@ export function sqlRows(home, statement) {
 export function seedDatabase(home, seed = '') {
   mkdirSync(path.dirname(databasePath(home)), { recursive: true });
   sqlShell(home, `PRAGMA journal_mode=WAL; ${CREATE_TABLE} ${seed}`);
+}
+
+/**
+ * For the enclosing describe: the app started on a fresh HOME whose database holds what
+ * `seed()` returns (SQL), ended with its home afterwards. Read `.app` inside the tests.
+ */
+export function appOnSeededHome(seed) {
+  const session = { app: null };
+  let home;
+  before(async () => {
+    home = makeHome();
+    seedDatabase(home, seed());
+    session.app = await launch({ home });
+  });
+  after(async () => {
+    await session.app?.quit();
+    home?.remove();
+  });
+  return session;
 }
 
 /**

@@ -2,8 +2,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
-import { launch, makeHome, sleep, waitFor } from '../lib/harness.js';
-import { seedDatabase, sqlRows as rows, visible } from '../lib/page.js';
+import { launch, sleep, waitFor } from '../lib/harness.js';
+import { appOnSeededHome, sqlRows as rows, visible } from '../lib/page.js';
 
 // The innermost element whose whole text is `text`.
 const byText = (text) => {
@@ -42,26 +42,15 @@ async function tileValues(driver) {
 }
 
 describe('home screen: seeded tasks', () => {
-  let app;
-  let home;
-  before(async () => {
-    home = makeHome();
+  const session = appOnSeededHome(() => {
     const now = new Date().toISOString();
-    seedDatabase(
-      home,
-      `INSERT INTO tasks VALUES ('open1', 'write the report', '', '${now}', 0, 25, 1, 4, 0);
+    return `INSERT INTO tasks VALUES ('open1', 'write the report', '', '${now}', 0, 25, 1, 4, 0);
        INSERT INTO tasks VALUES ('done1', 'read chapter 3', '', '${now}', 0, 25, 3, 3, 1);
-       INSERT INTO tasks VALUES ('old1', 'last week', '', '2020-01-01T10:00:00.000Z', 0, 25, 0, 4, 0);`,
-    );
-    app = await launch({ home });
-  });
-  after(async () => {
-    await app?.quit();
-    home?.remove();
+       INSERT INTO tasks VALUES ('old1', 'last week', '', '2020-01-01T10:00:00.000Z', 0, 25, 0, 4, 0);`;
   });
 
   test("lists today's tasks only and totals them", async () => {
-    const { driver } = app;
+    const { driver } = session.app;
     await visible(driver, By.xpath('//li[.//button[normalize-space()="write the report"]]'));
     await visible(driver, By.xpath('//li[.//button[normalize-space()="read chapter 3"]]'));
     assert.equal((await driver.findElements(byText('last week'))).length, 0);
@@ -75,7 +64,7 @@ describe('home screen: seeded tasks', () => {
   });
 
   test('a click chooses an open task; a completed one is not chosen', async () => {
-    const { driver } = app;
+    const { driver } = session.app;
     await (await visible(driver, byText('3/3 Done'))).click();
     assert.equal((await driver.findElements(byText('Working on'))).length, 0);
 
@@ -89,14 +78,14 @@ describe('home screen: seeded tasks', () => {
   });
 
   test('deleting the current task removes its row and clears the choice', async () => {
-    const { driver } = app;
+    const { driver } = session.app;
     await (await visible(driver, By.css('[aria-label="Menu of write the report"]'))).click();
     await (await visible(driver, By.xpath('//*[@role="menuitem"][normalize-space()="Delete"]'))).click();
 
     await gone(driver, By.xpath('//li[.//button[normalize-space()="write the report"]]'));
     await gone(driver, byText('Working on'));
     await visible(driver, byText('shose a task'));
-    assert.deepEqual(rows(home, 'SELECT id FROM tasks ORDER BY id'), [{ id: 'done1' }, { id: 'old1' }]);
+    assert.deepEqual(rows(session.app.home, 'SELECT id FROM tasks ORDER BY id'), [{ id: 'done1' }, { id: 'old1' }]);
     assert.deepEqual(await tileValues(driver), ['1.3', '0.0', '3', '0']);
   });
 });
@@ -183,22 +172,14 @@ describe('home screen: adding a task', () => {
 
 describe('home screen: a list longer than the window', () => {
   const COUNT = 40;
-  let app;
-  let home;
-  before(async () => {
-    home = makeHome();
+  const session = appOnSeededHome(() => {
     const now = new Date().toISOString();
     const values = Array.from({ length: COUNT }, (_, i) => `('t${i}', 'task ${String(i).padStart(2, '0')}', '', '${now}', 0, 25, 0, 4, 0)`);
-    seedDatabase(home, `INSERT INTO tasks VALUES ${values.join(', ')};`);
-    app = await launch({ home });
-  });
-  after(async () => {
-    await app?.quit();
-    home?.remove();
+    return `INSERT INTO tasks VALUES ${values.join(', ')};`;
   });
 
   test('Tab reaches the last card, drawn on screen, and its menu works from the keyboard', async () => {
-    const { driver } = app;
+    const { driver } = session.app;
     await visible(driver, By.xpath('//ul[@aria-label="Today\'s tasks"]/li[1]//button'));
     const names = await driver.executeScript(
       `return [...document.querySelectorAll('ul[aria-label="Today\\'s tasks"] > li')].map((li) => li.querySelector('button').textContent)`,
@@ -223,7 +204,7 @@ describe('home screen: a list longer than the window', () => {
     await visible(driver, By.xpath('//*[@role="menuitem"][normalize-space()="Start"]'));
     await driver.actions().sendKeys(Key.ARROW_DOWN, Key.ENTER).perform();
     await gone(driver, By.xpath(`//li[.//button[normalize-space()=${JSON.stringify(last)}]]`));
-    assert.equal(rows(home, 'SELECT COUNT(*) AS n FROM tasks')[0].n, COUNT - 1);
-    assert.deepEqual(rows(home, `SELECT id FROM tasks WHERE name = '${last}'`), []);
+    assert.equal(rows(session.app.home, 'SELECT COUNT(*) AS n FROM tasks')[0].n, COUNT - 1);
+    assert.deepEqual(rows(session.app.home, `SELECT id FROM tasks WHERE name = '${last}'`), []);
   });
 });

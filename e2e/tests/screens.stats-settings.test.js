@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
 import { launch, makeHome, startDisplay, waitFor } from '../lib/harness.js';
-import { seedDatabase, sqlShell as sql, visible } from '../lib/page.js';
+import { appOnSeededHome, sqlShell as sql, visible } from '../lib/page.js';
 
 const link = (text) => By.xpath(`//header//a[normalize-space()=${JSON.stringify(text)}]`);
 const button = (name) => By.xpath(`//button[normalize-space()=${JSON.stringify(name)} or @aria-label=${JSON.stringify(name)}]`);
@@ -48,28 +48,14 @@ async function counterValue(driver, label) {
 }
 
 describe('statistics and delete-all', () => {
-  let display;
-  let home;
-  let app;
-  before(async () => {
-    display = await startDisplay();
-    home = makeHome();
+  const session = appOnSeededHome(() => {
     const now = new Date(Date.now() - 1000).toISOString();
-    seedDatabase(
-      home,
-      `INSERT INTO tasks VALUES ('today', 'write', '', '${now}', 0, 25, 3, 4, 0);
-       INSERT INTO tasks VALUES ('old', 'read', '', '2020-01-01T10:00:00.000Z', 0, 25, 4, 4, 1);`,
-    );
-    app = await launch({ display, home });
-  });
-  after(async () => {
-    await app?.quit();
-    home?.remove();
-    await display?.stop();
+    return `INSERT INTO tasks VALUES ('today', 'write', '', '${now}', 0, 25, 3, 4, 0);
+       INSERT INTO tasks VALUES ('old', 'read', '', '2020-01-01T10:00:00.000Z', 0, 25, 4, 4, 1);`;
   });
 
   test('the figures count every task and the week only recent ones; the chart runs Sunday to Saturday', async () => {
-    const { driver } = app;
+    const { driver } = session.app;
     await go(driver, 'Data');
     // 175 minutes in all; this week only today's 75 minutes, which round to 1.3 hours.
     assert.deepEqual(await figures(driver), ['7', '2.9', '1', '1.3']);
@@ -88,7 +74,7 @@ describe('statistics and delete-all', () => {
   });
 
   test('Delete All Data empties the table and the figures drop to zero', async () => {
-    const { driver } = app;
+    const { driver, home } = session.app;
     await go(driver, 'Settings');
     await (await visible(driver, button('Delete All Data'))).click();
     await visible(driver, By.xpath('//*[normalize-space()="you about to delete all your data !!"]'));

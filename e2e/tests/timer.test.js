@@ -5,12 +5,12 @@
 // outside (performance.now and Date.now replaced by executeScript before Start, the offset raised
 // while the window is hidden); the page itself carries no test code. Its timers still run in
 // real time, so whatever a hidden window does to them shows in the figures.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
-import { launch, makeHome, sleep, startDisplay, waitFor, windowsOf } from '../lib/harness.js';
-import { appWindowId, buttonNamed, clickWhenUncovered, seedDatabase, sqlShell, taskCard, visible } from '../lib/page.js';
+import { sleep, waitFor, windowsOf } from '../lib/harness.js';
+import { appOnSeededHome, appWindowId, buttonNamed, clickWhenUncovered, sqlShell, taskCard, visible } from '../lib/page.js';
 import { RATE, onset, sinkAvailable, startRecording } from '../lib/sound.js';
 
 // Installed once per page: shifted clocks, and a log of cue requests, timer text changes and
@@ -46,23 +46,13 @@ const INSTRUMENT = `
 const POMODORO_SECONDS = 25 * 60;
 
 describe('a pomodoro ending in a minimised window', () => {
-  let display;
-  let home;
-  let app;
-  before(async () => {
-    display = await startDisplay();
-    home = makeHome();
-    seedDatabase(home, `INSERT INTO tasks VALUES ('focus1', 'deep work', '', '${new Date().toISOString()}', 0, 25, 1, 4, 0);`);
-    app = await launch({ display, home });
-  });
-  after(async () => {
-    await app?.quit();
-    home?.remove();
-    await display?.stop();
-  });
+  const session = appOnSeededHome(
+    () => `INSERT INTO tasks VALUES ('focus1', 'deep work', '', '${new Date().toISOString()}', 0, 25, 1, 4, 0);`,
+  );
 
   test('the credit and the cue request come within one second of the due time, and the cue is heard', async (t) => {
-    const { driver } = app;
+    const app = session.app;
+    const { driver, display, home } = app;
     const env = { ...process.env, DISPLAY: display.display };
     await clickWhenUncovered(driver, await visible(driver, taskCard('deep work')), 'the task card');
     const startButton = await visible(driver, buttonNamed('start pomodoro'));

@@ -48,8 +48,7 @@ const std::string_view answer_function_body =
     "}\n";
 
 std::string console_error_script(std::string_view text) {
-  return "console.error(" +
-         Json(std::string(text)).dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace) + ");";
+  return "console.error(" + page_json(Json(std::string(text))) + ");";
 }
 
 }  // namespace kelvra::channel

@@ -13,6 +13,12 @@ namespace kelvra::channel {
 
 using Json = nlohmann::json;
 
+// Compact JSON text of `value` for the page. Invalid UTF-8 becomes U+FFFD, as the page would
+// show it anyway, instead of failing the whole text.
+inline std::string page_json(const Json& value) {
+  return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+}
+
 // JSON text that a command wrote itself, well formed and valid UTF-8, so it goes to the page as
 // it is. A large answer saves building a value tree only to write it out again.
 class JsonText {
@@ -36,12 +42,13 @@ struct Outcome {
   static Outcome success(JsonText t) { return {true, Json(), std::move(t)}; }
   static Outcome failure(std::string text) { return {false, Json(std::move(text)), std::nullopt}; }
 
-  // The answer's JSON text. Invalid UTF-8 in `value` becomes U+FFFD, as the page would show it.
+  // The answer's JSON text.
   std::string json() && {
     if (text) return std::move(*text).str();
-    return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+    return page_json(value);
   }
 };
+
 // Answers one command exactly once. Copies share the duty; the first call wins and later calls
 // are ignored. If every copy is dropped unanswered, the command is failed so the page's promise
 // never hangs. Safe to call from any thread; the sink decides where the answer is delivered.

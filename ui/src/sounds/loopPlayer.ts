@@ -157,7 +157,8 @@ export function sharedAudioContext(): LoopContext {
   return sharedContext;
 }
 
-async function defaultFetchBytes(src: string): Promise<ArrayBuffer> {
+/** The bytes of a sound file of the page; a response that is not ok is an error. */
+export async function fetchSoundBytes(src: string): Promise<ArrayBuffer> {
   const response = await fetch(src);
   if (!response.ok) throw new Error(`${src}: ${response.status}`);
   return response.arrayBuffer();
@@ -165,7 +166,7 @@ async function defaultFetchBytes(src: string): Promise<ArrayBuffer> {
 
 export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPlayer {
   const getContext = deps.context ?? sharedAudioContext;
-  const fetchBytes = deps.fetchBytes ?? defaultFetchBytes;
+  const fetchBytes = deps.fetchBytes ?? fetchSoundBytes;
 
   let context: LoopContext | null = null;
   let gain: LoopGain | null = null;

@@ -41,7 +41,10 @@ class FakeContext {
 let ctx: FakeContext;
 let makeContext: Mock<() => FakeContext>;
 
-vi.mock('../sounds/loopPlayer', () => ({ sharedAudioContext: () => makeContext() }));
+vi.mock('../sounds/loopPlayer', async (importActual) => ({
+  fetchSoundBytes: (await importActual<typeof import('../sounds/loopPlayer')>()).fetchSoundBytes,
+  sharedAudioContext: () => makeContext(),
+}));
 
 // Each file's bytes differ in length, so a started buffer tells which cue it was.
 const BYTES: Record<string, string> = { '/check.aac': 'check', '/timetostart.aac': 'timetostart!' };

@@ -1,4 +1,4 @@
-import { sharedAudioContext, type PcmBuffer } from '../sounds/loopPlayer';
+import { fetchSoundBytes, sharedAudioContext, type PcmBuffer } from '../sounds/loopPlayer';
 import type { Cue } from './timerLogic';
 
 // Cues go through Web Audio on the ambient sounds' context: a media element started at the
@@ -33,11 +33,7 @@ function audio(): CueContext {
 function buffer(ctx: CueContext, cue: Cue): Promise<PcmBuffer | null> {
   let pending = decoded.get(cue);
   if (!pending) {
-    pending = fetch(cue)
-      .then((response) => {
-        if (!response.ok) throw new Error(`${cue}: ${response.status}`);
-        return response.arrayBuffer();
-      })
+    pending = fetchSoundBytes(cue)
       .then((bytes) => ctx.decodeAudioData(bytes))
       .catch(() => {
         // Forget the failure so the next cue tries again.

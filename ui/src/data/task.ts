@@ -40,6 +40,23 @@ export function rowToTask(row: TaskRow): Task {
   };
 }
 
+const time = (date: Date | string) => (date instanceof Date ? date.getTime() : date);
+
+/** Whether two tasks hold the same values in every field (dates compared by their time). */
+export function sameTask(a: Task, b: Task): boolean {
+  return (
+    a.id === b.id &&
+    a.name === b.name &&
+    a.description === b.description &&
+    time(a.dueDate) === time(b.dueDate) &&
+    a.repeatDaily === b.repeatDaily &&
+    a.duration === b.duration &&
+    a.completedSubTasks === b.completedSubTasks &&
+    a.totalSubTasks === b.totalSubTasks &&
+    a.completed === b.completed
+  );
+}
+
 /**
  * Nine random base-36 digits followed by the current millisecond in base 36. Not checked for
  * uniqueness: the table's primary key refuses a duplicate.

@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { HostFailure, installFakeHost, installFakeSqlHost, statements } from '../test/fakeHost';
 import { createQueryClient } from './queryClient';
 import {
+  keepEqualTasks,
   useAllTasks,
   useRefetchTodayTasks,
   useTodayTasks,
@@ -139,5 +140,33 @@ describe('all tasks', () => {
     await waitFor(() => expect(result.current.isSuccess).toBe(true));
     expect(result.current.data!.map((t) => t.id)).toEqual(['old', 'bad']);
     expect(statements(received)[0].query).toBe('SELECT * FROM tasks');
+  });
+});
+
+describe('keepEqualTasks', () => {
+  const t = (id: string, done = 0) => ({
+    id,
+    name: `task ${id}`,
+    description: '',
+    dueDate: new Date(Date.UTC(2026, 0, 5, 9)),
+    repeatDaily: false,
+    duration: 25,
+    completedSubTasks: done,
+    totalSubTasks: 4,
+    completed: false,
+  });
+  const earlier = [t('a'), t('b'), t('c')];
+
+  it.each([
+    ['nothing changed', [t('a'), t('b'), t('c')], 'earlier list', [0, 1, 2]],
+    ['one task changed', [t('a'), t('b', 1), t('c')], 'new list', [0, null, 2]],
+    ['a task in the middle went', [t('a'), t('c')], 'new list', [0, 2]],
+    ['the order changed', [t('c'), t('a'), t('b')], 'new list', [2, 0, 1]],
+    ['a task came', [t('a'), t('b'), t('c'), t('d')], 'new list', [0, 1, 2, null]],
+  ])('when %s, keeps the earlier object of every equal task', (_, next, list, keptFrom) => {
+    const result = keepEqualTasks(earlier, next) as typeof earlier;
+    expect(result === earlier).toBe(list === 'earlier list');
+    expect(result).toEqual(next);
+    result.forEach((task, i) => expect(task).toBe(keptFrom[i] === null ? next[i] : earlier[keptFrom[i]!]));
   });
 });

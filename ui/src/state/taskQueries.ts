@@ -1,6 +1,6 @@
 import { useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useCallback } from 'react';
-import type { Task } from '../data/task';
+import { sameTask, type Task } from '../data/task';
 import { fetchAllTasks, fetchTodayTasks } from '../data/tasks';
 import { isOnLocalDay } from '../data/localDay';
 
@@ -15,9 +15,31 @@ export async function fetchTodayTaskList(): Promise<Task[]> {
   return tasks.filter((task) => isOnLocalDay(task.dueDate, now));
 }
 
+/**
+ * The result of a refetch of today's tasks, keeping the earlier object of every task that did
+ * not change, and the earlier list when none did. Each fetch brings new objects for unchanged
+ * rows, and their dates keep the query's own structural sharing from seeing that; kept objects
+ * let the screens skip drawing what did not change (hundreds of cards on a long day).
+ */
+export function keepEqualTasks(previous: unknown, next: unknown): unknown {
+  if (!Array.isArray(previous) || !Array.isArray(next)) return next;
+  const earlier = new Map((previous as Task[]).map((task) => [task.id, task]));
+  let changed = previous.length !== next.length;
+  const kept = (next as Task[]).map((task, i) => {
+    const old = earlier.get(task.id);
+    if (old && sameTask(old, task)) {
+      if (previous[i] !== old) changed = true;
+      return old;
+    }
+    changed = true;
+    return task;
+  });
+  return changed ? kept : previous;
+}
+
 /** Subscribes to today's tasks with their fetch function (the today list). */
 export function useTodayTasks(): UseQueryResult<Task[]> {
-  return useQuery({ queryKey: TODAY_TASKS_KEY, queryFn: fetchTodayTaskList });
+  return useQuery({ queryKey: TODAY_TASKS_KEY, queryFn: fetchTodayTaskList, structuralSharing: keepEqualTasks });
 }
 
 /**
@@ -25,7 +47,7 @@ export function useTodayTasks(): UseQueryResult<Task[]> {
  * the function of a current subscriber that has one; without such a subscriber they fail.
  */
 export function useTodayTasksByKey(): UseQueryResult<Task[]> {
-  return useQuery<Task[]>({ queryKey: TODAY_TASKS_KEY });
+  return useQuery<Task[]>({ queryKey: TODAY_TASKS_KEY, structuralSharing: keepEqualTasks });
 }
 
 export function useAllTasks(): UseQueryResult<Task[]> {

@@ -15,29 +15,8 @@ export function chooseTask(task: Task): void {
 
 type TaskCardProps = { task: Task; handleDeleteTask: (id: string) => void };
 
-const time = (date: Date | string) => (date instanceof Date ? date.getTime() : date);
-
-// Every refetch of today's list brings new objects for unchanged rows (their dates defeat the
-// query cache's sharing), and a list of hundreds of cards redrawn for nothing is what makes
-// the home screen slow. A card draws again only when a field of its task changes.
-function sameCard(a: TaskCardProps, b: TaskCardProps): boolean {
-  if (a.handleDeleteTask !== b.handleDeleteTask) return false;
-  if (a.task === b.task) return true;
-  const x = a.task;
-  const y = b.task;
-  return (
-    x.id === y.id &&
-    x.name === y.name &&
-    x.description === y.description &&
-    time(x.dueDate) === time(y.dueDate) &&
-    x.repeatDaily === y.repeatDaily &&
-    x.duration === y.duration &&
-    x.completedSubTasks === y.completedSubTasks &&
-    x.totalSubTasks === y.totalSubTasks &&
-    x.completed === y.completed
-  );
-}
-
+// A long day holds hundreds of cards; a card draws again only when its task object or its
+// delete handler changes (refetches keep the objects of unchanged tasks, see keepEqualTasks).
 export const TaskCard = memo(function TaskCard({ task, handleDeleteTask }: TaskCardProps) {
   const percentage = (task.completedSubTasks * 100) / task.totalSubTasks;
   const done = percentage === 100;
@@ -83,4 +62,4 @@ export const TaskCard = memo(function TaskCard({ task, handleDeleteTask }: TaskC
       </div>
     </div>
   );
-}, sameCard);
+});

@@ -113,20 +113,6 @@ void append_column(std::string& out, sqlite3_stmt* statement, int index) {
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!needs_escape(c)) continue;
-    out.append(text.data() + run, i - run);
-    append_escaped(out, c);
-    run = i + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
-  out.push_back('"');
-}
-
 RowWriter::RowWriter(sqlite3_stmt* statement) : statement_(statement) {
   // A map keyed by name gives the byte order and, assigned in column order, lets the later of
   // two equal names win: the same object a JSON tree built row by row would hold.
@@ -139,7 +125,7 @@ RowWriter::RowWriter(sqlite3_stmt* statement) : statement_(statement) {
   fields_.reserve(columns.size());
   for (const auto& [name, column] : columns) {
     std::string key;
-    append_json_string(key, name);
+    append_text(key, name);  // valid UTF-8 by now, so always a string
     key.push_back(':');
     fields_.push_back({std::move(key), column});
   }

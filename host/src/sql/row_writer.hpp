@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kelvra::sql {
@@ -27,8 +26,5 @@ class RowWriter {
   sqlite3_stmt* statement_;
   std::vector<Field> fields_;
 };
-
-// Appends `text` as a JSON string; `text` must be valid UTF-8.
-void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace kelvra::sql

@@ -52,15 +52,21 @@ function comm(pid) {
   }
 }
 
-/** The WebKit web process (the page's renderer) under the app process `pid`. */
-export function webProcess(pid) {
+/** `pid` and every process under it. */
+export function processTree(pid) {
+  const all = [];
   const stack = [pid];
   while (stack.length) {
     const p = stack.pop();
-    if (comm(p).startsWith('WebKitWebProces')) return p;
+    all.push(p);
     stack.push(...childrenOf(p));
   }
-  return null;
+  return all;
+}
+
+/** The WebKit web process (the page's renderer) under the app process `pid`. */
+export function webProcess(pid) {
+  return processTree(pid).find((p) => comm(p).startsWith('WebKitWebProces')) ?? null;
 }
 
 export function pssKiB(pid) {
@@ -70,6 +76,9 @@ export function pssKiB(pid) {
     return 0;
   }
 }
+
+/** PSS summed over `pid` and every process under it (the host and its WebKit processes). */
+export const treePssKiB = (pid) => processTree(pid).reduce((sum, p) => sum + pssKiB(p), 0);
 
 /**
  * Peak resident memory of `pid` over a stretch, without sampling: the kernel's high-water mark

@@ -9,8 +9,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { childrenOf } from '../../e2e/lib/harness.js';
-import { buttonNamed, loadNote, median, pssKiB, range, sleep, startApp, visible, waitFor } from './common.mjs';
+import { buttonNamed, loadNote, median, range, sleep, startApp, treePssKiB, visible, waitFor } from './common.mjs';
 
 process.env.KELVRA_BIN = path.resolve(process.argv[2] ?? 'build/kelvra');
 const runs = Number(process.argv[3] ?? 3);
@@ -38,18 +37,7 @@ async function privateSoundServer() {
   };
 }
 
-function tree(pid) {
-  const all = [];
-  const stack = [pid];
-  while (stack.length) {
-    const p = stack.pop();
-    all.push(p);
-    stack.push(...childrenOf(p));
-  }
-  return all;
-}
-
-const pssBytes = (pid) => tree(pid).reduce((sum, p) => sum + pssKiB(p) * 1024, 0);
+const pssBytes = (pid) => treePssKiB(pid) * 1024;
 
 /** PSS once it stops moving: three readings a second apart within 1 MB, or after `limit` s. */
 async function settledPss(pid, limit = 20) {

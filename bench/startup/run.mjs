@@ -8,31 +8,15 @@
 // before its shell is ready, so that paint is the shell; its #root must have content). Memory:
 // PSS summed over the host and every WebKit process under it, 2 s after the first paint.
 // Both variants run under WebDriver (automation mode: accelerated compositing off).
-import { readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { childrenOf, sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+import { sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+import { treePssKiB } from '../page/common.mjs';
 import { guarded, stampedStart } from './guard.mjs';
 
 const binary = path.resolve(process.argv[2] ?? 'build/kelvra');
 const runs = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
 const others = process.argv.slice(4).map((p) => path.resolve(p));
-
-function pssKiB(pid) {
-  let total = 0;
-  const stack = [pid];
-  while (stack.length) {
-    const p = stack.pop();
-    try {
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      total += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
-    } catch {
-      // The process ended while we looked.
-    }
-    stack.push(...childrenOf(p));
-  }
-  return total;
-}
 
 async function measure(display, bare, target = binary) {
   const env = bare ? { KELVRA_BENCH_BARE_PAGE: '1' } : {};
@@ -47,7 +31,7 @@ async function measure(display, bare, target = binary) {
       { timeout: 30000, interval: 20, what: 'first paint' },
     );
     await sleep(2000);
-    return { painted, pssMiB: pssKiB(app.pid) / 1024 };
+    return { painted, pssMiB: treePssKiB(app.pid) / 1024 };
   });
   const [origin, paintMs] = result.painted;
   return { startMs: origin + paintMs - exec, pageMs: paintMs, pssMiB: result.pssMiB };

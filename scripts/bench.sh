@@ -10,6 +10,7 @@ build="$(realpath "${1:-$root/build}")"
 # shellcheck source=lib/desktop.sh
 source "$root/scripts/lib/desktop.sh"
 start_desktop 2048x1536x24
+[ -n "${PULSE_SERVER:-}" ] || start_sound_server
 
 echo "== start-up and idle memory (host with the page vs. a one-line page)"
 [ -d "$root/e2e/node_modules" ] || (cd "$root/e2e" && npm ci --no-audit --no-fund --loglevel=error)

@@ -14,17 +14,7 @@ shift $(( $# > 0 ? 1 : 0 ))
 source "$root/scripts/lib/desktop.sh"
 [ -n "${DISPLAY:-}" ] || start_desktop 2048x1536x24
 
-if [ -z "${PULSE_SERVER:-}" ] && command -v pulseaudio >/dev/null; then
-  export PULSE_RUNTIME_PATH="$tmp/pulse"
-  mkdir -p "$PULSE_RUNTIME_PATH"
-  if pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
-      --load="module-native-protocol-unix socket=$PULSE_RUNTIME_PATH/native auth-anonymous=1" \
-      --load="module-null-sink sink_name=kelvra_null" >/dev/null 2>&1 &
-  then
-    pids+=($!)
-    export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
-  fi
-fi
+[ -n "${PULSE_SERVER:-}" ] || start_sound_server
 
 cd "$root/e2e"
 [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error

@@ -2,12 +2,9 @@
 // idle with the sound sidebar open, then with all five tiles playing once the figure has
 // settled. Each run is a fresh start (decoded sounds are kept after a pause, so a second take
 // in the same program would measure nothing). Prints the rise above idle against a 150 MB bound.
-// Without a sound server of its own it starts a private PulseAudio with a null sink, so the
-// audio output pipeline is part of the figure as it is for a user.
+// It needs a sound server (PULSE_SERVER; scripts/bench.sh starts a private one with a null
+// sink), so the audio output pipeline is part of the figure as it is for a user.
 // Usage: node bench/page/sounds-memory.mjs path/to/kelvra [runs]
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { buttonNamed, loadNote, median, range, sleep, startApp, treePssKiB, visible, waitFor } from './common.mjs';
 
@@ -16,26 +13,6 @@ const runs = Number(process.argv[3] ?? 3);
 const BOUND_MB = 150;
 const TILES = ['Brown noise', 'Rain', 'Water', 'Nature', 'Fire'];
 const MB = 1000 * 1000;
-
-async function privateSoundServer() {
-  if (process.env.PULSE_SERVER) return async () => {};
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-pulse-'));
-  const socket = path.join(dir, 'native');
-  const server = spawn(
-    'pulseaudio',
-    ['--daemonize=no', '--exit-idle-time=-1', '--disallow-exit', '-n',
-      `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`,
-      '--load=module-null-sink sink_name=kelvra_bench'],
-    { env: { ...process.env, PULSE_RUNTIME_PATH: dir }, stdio: 'ignore' },
-  );
-  await waitFor(() => existsSync(socket), { what: 'the sound server' });
-  process.env.PULSE_SERVER = `unix:${socket}`;
-  return async () => {
-    server.kill('SIGTERM');
-    await new Promise((resolve) => server.once('exit', resolve));
-    rmSync(dir, { recursive: true, force: true });
-  };
-}
 
 const pssBytes = (pid) => treePssKiB(pid) * 1024;
 
@@ -51,38 +28,37 @@ async function settledPss(pid, limit = 20) {
   return median(readings.slice(-3));
 }
 
-const stopServer = await privateSoundServer();
+if (!process.env.PULSE_SERVER) {
+  console.error('sounds-memory: needs a sound server in PULSE_SERVER; scripts/bench.sh starts one');
+  process.exit(2);
+}
 console.log(`five ambient sounds playing, ${runs} fresh starts; ${loadNote()}`);
 const idle = [];
 const playing = [];
-try {
-  for (let run = 0; run < runs; run++) {
-    const app = await startApp();
-    try {
-      const { driver } = app;
-      await (await visible(driver, buttonNamed('Sound'))).click();
-      await waitFor(
-        () => driver.executeScript('return document.getElementById("sound-sidebar").getBoundingClientRect().width === 128'),
-        { what: 'the sidebar to open' },
-      );
-      await sleep(2000);
-      const before = await settledPss(app.pid);
-      for (const name of TILES) await (await visible(driver, buttonNamed(name))).click();
-      await waitFor(
-        () => driver.executeScript('return [...document.querySelectorAll("#sound-sidebar button[aria-pressed=true]")].length === 5'),
-        { what: 'five tiles playing' },
-      );
-      await sleep(3000); // decoding runs after the clicks
-      const after = await settledPss(app.pid);
-      idle.push(before / MB);
-      playing.push((after - before) / MB);
-      console.log(`  run ${run + 1}: idle ${(before / MB).toFixed(1)} MB, five playing +${((after - before) / MB).toFixed(1)} MB`);
-    } finally {
-      await app.stop();
-    }
+for (let run = 0; run < runs; run++) {
+  const app = await startApp();
+  try {
+    const { driver } = app;
+    await (await visible(driver, buttonNamed('Sound'))).click();
+    await waitFor(
+      () => driver.executeScript('return document.getElementById("sound-sidebar").getBoundingClientRect().width === 128'),
+      { what: 'the sidebar to open' },
+    );
+    await sleep(2000);
+    const before = await settledPss(app.pid);
+    for (const name of TILES) await (await visible(driver, buttonNamed(name))).click();
+    await waitFor(
+      () => driver.executeScript('return [...document.querySelectorAll("#sound-sidebar button[aria-pressed=true]")].length === 5'),
+      { what: 'five tiles playing' },
+    );
+    await sleep(3000); // decoding runs after the clicks
+    const after = await settledPss(app.pid);
+    idle.push(before / MB);
+    playing.push((after - before) / MB);
+    console.log(`  run ${run + 1}: idle ${(before / MB).toFixed(1)} MB, five playing +${((after - before) / MB).toFixed(1)} MB`);
+  } finally {
+    await app.stop();
   }
-} finally {
-  await stopServer();
 }
 const rise = median(playing);
 console.log(

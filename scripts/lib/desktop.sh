@@ -1,6 +1,6 @@
 # Sourced by the test and benchmark scripts: a scratch folder, a private X desktop (Xvfb with
-# openbox, for window frames and Alt+F4) and the end of everything they start when the script
-# exits. Processes started in the background are added to `pids`; they are ended in reverse order.
+# openbox, for window frames and Alt+F4), a private sound server, and the end of everything they
+# start when the script exits. Processes started in the background are added to `pids`; they are ended in reverse order.
 pids=()
 tmp="$(mktemp -d)"
 cleanup() {
@@ -22,4 +22,18 @@ start_desktop() {
   openbox >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+}
+
+# start_sound_server: a private PulseAudio with one null sink, kelvra_null, whose monitor the
+# sound tests record; PULSE_SERVER is exported for the programs started afterwards. Without
+# PulseAudio installed nothing is started and the tests that need sound skip.
+start_sound_server() {
+  command -v pulseaudio >/dev/null || return 0
+  export PULSE_RUNTIME_PATH="$tmp/pulse"
+  mkdir -p "$PULSE_RUNTIME_PATH"
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+    --load="module-native-protocol-unix socket=$PULSE_RUNTIME_PATH/native auth-anonymous=1" \
+    --load="module-null-sink sink_name=kelvra_null" >/dev/null 2>&1 &
+  pids+=($!)
+  export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
 }

@@ -36,17 +36,19 @@ async function loadMenus() {
 }
 
 describe('a menu whose code has not loaded yet', () => {
-  it('becomes the real menu on its own, keeping keyboard focus, without opening', async () => {
+  it('stays a stand-in while unused, even once the code is there', async () => {
     const user = userEvent.setup();
     await renderMenu();
     await user.tab();
-    const button = await loadMenus();
-    expect(button).toHaveFocus();
-    expect(button).toHaveAttribute('aria-expanded', 'false');
-    expect(screen.queryByRole('menu')).toBeNull();
+    await act(async () => release());
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
+    const standIn = screen.getByRole('button', { name: 'Today tasks menu' });
+    expect(standIn.id).not.toMatch(/^headlessui-menu-button/);
+    expect(standIn).toHaveFocus();
 
     await user.keyboard('{Enter}');
     expect(await screen.findByRole('menuitem', { name: 'Today Tasks' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Today tasks menu' })).toHaveAttribute('aria-expanded', 'true');
   });
 
   it('opens once loaded when it was pressed before', async () => {

@@ -1,42 +1,23 @@
 import { useEffect, useRef, useState, type ReactNode, type Ref } from 'react';
 import { standInFocus } from './menuLooks';
 
-// Headless UI's menu brings its focus, hover and positioning libraries along: a third of the
-// page's script, none of it needed to draw the first screen. Each menu starts as a plain button
-// that looks the same and becomes the real menu once that code has loaded, right after the first
-// frame is on screen. A press that comes earlier is replayed on the real button.
-//
-// A list can hold hundreds of menus, and a Headless UI menu per row costs more to mount than
-// the row itself. Such menus pass `untilUsed`: they stay the stand-in until pressed or keyed,
-// and only that one becomes the real menu.
+// Headless UI's menu brings its focus, hover and positioning libraries along: a fifth of the
+// page's script, none of it needed to draw a screen, and a mounted Headless UI menu costs more
+// than the row that holds it. So each menu is a plain button that looks the same until it is
+// pressed or keyed; only then is the code loaded (once for all menus) and that one menu made
+// real, with the press or key replayed on it. An idle page never loads the menu code.
 
 type HeadlessMenus = typeof import('./headlessMenus');
 
-let loaded: HeadlessMenus | null = null;
 let loading: Promise<HeadlessMenus> | null = null;
 
 /** Loads the menus once; after a failed load the next call tries again. */
-export function loadHeadlessMenus(): Promise<HeadlessMenus> {
-  loading ??= import('./headlessMenus').then(
-    (menus) => (loaded = menus),
-    (error: unknown) => {
-      loading = null;
-      throw error;
-    },
-  );
-  return loading;
-}
-
-let firstPaint: Promise<void> | null = null;
-
-// A frame callback runs just before the frame is painted; the task it queues runs after. Frames
-// stop while the window is hidden, hence the timer as well.
-function afterFirstPaint(): Promise<void> {
-  firstPaint ??= new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(resolve, 0));
-    setTimeout(resolve, 1000);
+function loadHeadlessMenus(): Promise<HeadlessMenus> {
+  loading ??= import('./headlessMenus').catch((error: unknown) => {
+    loading = null;
+    throw error;
   });
-  return firstPaint;
+  return loading;
 }
 
 /** How the menu was asked to open before it could: by a press, or by one of its keys. */
@@ -48,16 +29,14 @@ export function DeferredMenu({
   label,
   className,
   glyph,
-  untilUsed = false,
   children,
 }: {
   label: string;
   className: string;
   glyph: ReactNode;
-  untilUsed?: boolean;
   children: (menus: HeadlessMenus, buttonRef: Ref<HTMLButtonElement>) => ReactNode;
 }) {
-  const [menus, setMenus] = useState(untilUsed ? null : loaded);
+  const [menus, setMenus] = useState<HeadlessMenus | null>(null);
   const standIn = useRef<HTMLButtonElement>(null);
   const button = useRef<HTMLButtonElement>(null);
   const handoff = useRef<{ focused: boolean; opening: Opening }>({ focused: false, opening: null });
@@ -68,20 +47,6 @@ export function DeferredMenu({
     if (standIn.current && document.activeElement === standIn.current) handoff.current.focused = true;
     setMenus(next);
   }
-
-  useEffect(() => {
-    if (menus || untilUsed) return;
-    let live = true;
-    afterFirstPaint()
-      .then(loadHeadlessMenus)
-      .then(
-        (next) => live && swap(next),
-        () => undefined, // stays a stand-in; a press tries again
-      );
-    return () => {
-      live = false;
-    };
-  }, [menus, untilUsed]);
 
   useEffect(() => {
     const real = button.current;

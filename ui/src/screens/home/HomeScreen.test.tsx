@@ -199,15 +199,14 @@ describe('refetching a long list', () => {
     fetchToday.mockResolvedValue([task('a'), task('b')]);
     renderHome();
     await taskList();
-    // The header's menu turning real shows that the menu code has loaded.
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Today tasks menu' }).id).toMatch(/^headlessui-menu-button/));
     // By label: the open menu hides the rest of the page from the accessibility tree.
-    const real = (name: string) => screen.getByLabelText(`Menu of ${name}`).id.startsWith('headlessui-menu-button');
-    expect([real('task a'), real('task b')]).toEqual([false, false]);
+    const real = (label: string) => screen.getByLabelText(label).id.startsWith('headlessui-menu-button');
+    const menus = ['Today tasks menu', 'Menu of task a', 'Menu of task b'];
+    expect(menus.map(real)).toEqual([false, false, false]);
 
     await user.click(screen.getByRole('button', { name: 'Menu of task a' }));
     expect(await screen.findByRole('menuitem', { name: 'Start' })).toBeInTheDocument();
-    expect([real('task a'), real('task b')]).toEqual([true, false]);
+    expect(menus.map(real)).toEqual([false, true, false]);
   });
 });
 

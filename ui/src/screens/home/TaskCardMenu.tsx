@@ -14,7 +14,7 @@ export function TaskCardMenu({
 }) {
   const label = `Menu of ${task.name}`;
   return (
-    <DeferredMenu label={label} className={taskCardMenuButton} glyph={<DotsVerticalIcon className="size-4" />} untilUsed>
+    <DeferredMenu label={label} className={taskCardMenuButton} glyph={<DotsVerticalIcon className="size-4" />}>
       {(menus, buttonRef) => (
         <menus.TaskCardHeadlessMenu
           label={label}

@@ -1,3 +1,4 @@
+import { useState } from 'react';
 import { SoundTile } from '../../sounds/SoundTile';
 import { sidebarStore } from '../../state/sidebarStore';
 import { ScrollPanel } from '../common/ScrollPanel';
@@ -12,8 +13,11 @@ export const SOUNDS = [
 
 export function SoundSidebar() {
   const open = sidebarStore((s) => s.open);
-  // Closing only clips the tiles: they stay mounted so playing sounds go on. While clipped
-  // they are inert, so Tab cannot land on a control nobody can see.
+  // The tiles (and their pictures) come in with the first opening; nothing can play before.
+  // From then on, closing only clips them: they stay mounted so playing sounds go on. While
+  // clipped they are inert, so Tab cannot land on a control nobody can see.
+  const [opened, setOpened] = useState(open);
+  if (open && !opened) setOpened(true);
   return (
     <aside
       id="sound-sidebar"
@@ -24,11 +28,12 @@ export function SoundSidebar() {
     >
       <ScrollPanel className="h-full w-32 bg-dark200">
         <div className="grid grid-cols-1 gap-2 px-4 py-2">
-          {SOUNDS.map((sound) => (
-            <div key={sound.src} className="flex items-center justify-center">
-              <SoundTile src={sound.src} img={sound.img} />
-            </div>
-          ))}
+          {opened &&
+            SOUNDS.map((sound) => (
+              <div key={sound.src} className="flex items-center justify-center">
+                <SoundTile src={sound.src} img={sound.img} />
+              </div>
+            ))}
         </div>
       </ScrollPanel>
     </aside>

@@ -165,6 +165,7 @@ describe('navigation', () => {
 
   it('does not run the loader when moving between screens, and keeps the tiles mounted', async () => {
     const user = userEvent.setup();
+    sidebarStore.setState({ open: true });
     const { router } = renderAt('/');
     await screen.findByRole('heading', { name: 'Today Tasks' });
     expect(tileMounts.count).toBe(5);
@@ -183,7 +184,7 @@ describe('navigation', () => {
 });
 
 describe('sound sidebar', () => {
-  it('toggles open and closed, keeps its five tiles mounted in order, and hides them from the keyboard while closed', async () => {
+  it('mounts its five tiles in order at the first opening, keeps them mounted, and hides them from the keyboard while closed', async () => {
     const user = userEvent.setup();
     renderAt('/');
     await screen.findByRole('heading', { name: 'Today Tasks' });
@@ -193,6 +194,7 @@ describe('sound sidebar', () => {
     expect(toggle).toHaveAttribute('aria-expanded', 'false');
     expect(sidebar).toHaveAttribute('inert');
     expect(screen.queryByRole('button', { name: '/rain.aac' })).toBeNull();
+    expect(tileMounts.count).toBe(0);
 
     await user.click(toggle);
     expect(sidebarStore.getState().open).toBe(true);
@@ -203,6 +205,9 @@ describe('sound sidebar', () => {
     await user.click(toggle);
     expect(sidebarStore.getState().open).toBe(false);
     expect(sidebar).toHaveAttribute('inert');
+    expect(within(sidebar).getAllByRole('button', { hidden: true })).toHaveLength(5);
+
+    await user.click(toggle);
     expect(tileMounts.count).toBe(5);
   });
 });

@@ -12,16 +12,26 @@ source "$root/scripts/lib/desktop.sh"
 start_desktop 2048x1536x24
 [ -n "${PULSE_SERVER:-}" ] || start_sound_server
 
-echo "== start-up and idle memory (host with the page vs. a one-line page)"
 [ -d "$root/e2e/node_modules" ] || (cd "$root/e2e" && npm ci --no-audit --no-fund --loglevel=error)
-node "$root/bench/startup/run.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
+# The start-up floors: the app's page with its app module replaced by React alone, and by React
+# with the router, each served by its own build of the host.
+floors="$build/bench-floor"
+ln -sfn ../../../ui/node_modules "$root/bench/startup/floor/node_modules"
+for floor in react router; do
+  (cd "$root/bench/startup/floor" && KELVRA_FLOOR=$floor npx vite build --config vite.config.mjs \
+    --outDir "$floors/$floor" --logLevel error)
+done
+cmake -S "$root" -B "$build" -DKELVRA_BUILD_BENCH=ON -DKELVRA_BENCH_FLOOR_DIR="$floors" >/dev/null
+cmake --build "$build" -j2 --target sql_bench bench_asset_handler kelvra_floor_react kelvra_floor_router >/dev/null
+
+echo "== start-up and idle memory (host with the page vs. a one-line page, React alone, React + router)"
+node "$root/bench/startup/run.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}" \
+  "react=$build/kelvra_floor_react" "react+router=$build/kelvra_floor_router"
 
 echo "== where the page's start-up time goes (its timeline after the time origin)"
 node "$root/bench/startup/timeline.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
 
 echo "== SQL bridge: the page's insert through Bridge::handle vs. the same statement in-process"
-cmake -S "$root" -B "$build" -DKELVRA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target sql_bench bench_asset_handler >/dev/null
 "$build/host/src/sql/sql_bench"
 
 echo "== asset handler: the largest asset through AssetHandler::handle vs. a bare Brotli decode"

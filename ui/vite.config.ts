@@ -13,8 +13,8 @@ function preloadApp(): Plugin {
       order: 'post',
       handler(_html, { bundle }) {
         const chunks = Object.values(bundle ?? {}).flatMap((c) => (c.type === 'chunk' ? [c] : []));
-        const app = chunks.find((c) => c.facadeModuleId?.endsWith('/src/app.tsx'));
-        if (!app) throw new Error('kelvra-preload-app: no chunk for src/app.tsx');
+        const app = chunks.find((c) => c.isDynamicEntry && c.name === 'app');
+        if (!app) throw new Error('kelvra-preload-app: no chunk for the app module');
         const entries = new Set(chunks.filter((c) => c.isEntry).map((c) => c.fileName));
         return [app.fileName, ...app.imports.filter((f) => !entries.has(f))].map((file) => ({
           tag: 'link',

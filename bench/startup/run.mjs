@@ -1,8 +1,10 @@
 // Cold start and idle memory of the host with the real page, against the same host showing a
 // one-line page (KELVRA_BENCH_BARE_PAGE=1). Usage:
 //   node bench/startup/run.mjs path/to/kelvra [runs] [other/kelvra ...]
-// Further executables (say, a build of an earlier commit) are measured in the same rounds,
+// Further executables (say, a build of an earlier commit, or the floors of scripts/bench.sh: the
+// same host serving React alone, or React with the router) are measured in the same rounds,
 // interleaved with the others, and get their own line and ratio against the same bare page.
+// Each is a path or name=path.
 //
 // Start-up: exec of the host -> the page's first contentful paint (the app page draws nothing
 // before its shell is ready, so that paint is the shell; its #root must have content). Memory:
@@ -16,7 +18,10 @@ import { guarded, stampedStart } from './guard.mjs';
 
 const binary = path.resolve(process.argv[2] ?? 'build/kelvra');
 const runs = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
-const others = process.argv.slice(4).map((p) => path.resolve(p));
+const others = process.argv.slice(4).map((arg) => {
+  const [name, target] = arg.includes('=') ? arg.split(/=(.*)/s) : [path.relative(process.cwd(), arg), arg];
+  return { name, target: path.resolve(target) };
+});
 
 async function measure(display, bare, target = binary) {
   const env = bare ? { KELVRA_BENCH_BARE_PAGE: '1' } : {};
@@ -47,7 +52,7 @@ try {
   const variants = [
     { name: 'bare', bare: true, target: binary },
     { name: 'app', bare: false, target: binary },
-    ...others.map((target) => ({ name: path.relative(process.cwd(), target), bare: false, target })),
+    ...others.map(({ name, target }) => ({ name, bare: false, target })),
   ];
   const results = Object.fromEntries(variants.map((v) => [v.name, []]));
   // One unmeasured start warms the page cache for both variants alike.

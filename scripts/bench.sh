@@ -14,7 +14,8 @@ start_desktop 2048x1536x24
 
 [ -d "$root/e2e/node_modules" ] || (cd "$root/e2e" && npm ci --no-audit --no-fund --loglevel=error)
 # The start-up floors: the app's page with its app module replaced by React alone, and by React
-# with the router, each served by its own build of the host.
+# with the router, each served by its own build of the host. Start-up times spread widely (the
+# host and web processes start in 0.4–0.7 s), hence more rounds than the other benchmarks.
 floors="$build/bench-floor"
 ln -sfn ../../../ui/node_modules "$root/bench/startup/floor/node_modules"
 for floor in react router; do
@@ -25,7 +26,7 @@ cmake -S "$root" -B "$build" -DKELVRA_BUILD_BENCH=ON -DKELVRA_BENCH_FLOOR_DIR="$
 cmake --build "$build" -j2 --target sql_bench bench_asset_handler kelvra_floor_react kelvra_floor_router >/dev/null
 
 echo "== start-up and idle memory (host with the page vs. a one-line page, React alone, React + router)"
-node "$root/bench/startup/run.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}" \
+node "$root/bench/startup/run.mjs" "$build/kelvra" "${KELVRA_BENCH_STARTUP_RUNS:-9}" \
   "react=$build/kelvra_floor_react" "react+router=$build/kelvra_floor_router"
 
 echo "== where the page's start-up time goes (its timeline after the time origin)"

@@ -4,7 +4,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { childrenOf, launch, makeHome, sleep, startDisplay } from '../../e2e/lib/harness.js';
+import { childrenOf, launch, makeHome, sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -69,5 +69,25 @@ export async function stampedStart(display, target, env, inspect) {
   } finally {
     home.remove();
     rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+/**
+ * Runs `script` in the page (with `args`) until it returns something other than null, as the
+ * page starts. A script sent while the document is still being replaced can fail or never get
+ * an answer, so each try gives up after 2 s and asks again.
+ */
+export async function pollPage(app, script, args = [], what = 'the page') {
+  const ask = (code, ...rest) =>
+    Promise.race([app.driver.executeScript(code, ...rest).catch(() => null), sleep(2000).then(() => null)]);
+  try {
+    return await waitFor(() => ask(script, ...args), { timeout: 30000, interval: 20, what });
+  } catch (error) {
+    // Say what the page had got to, if it still answers.
+    const seen = await ask(`return JSON.stringify({
+      url: location.href, state: document.readyState, root: document.getElementById('root')?.childElementCount,
+      paints: performance.getEntriesByType('paint').map((e) => e.name),
+      marks: performance.getEntriesByType('mark').map((e) => e.name) })`);
+    throw new Error(`${error.message}; the page: ${seen ?? 'no answer'}`);
   }
 }

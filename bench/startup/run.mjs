@@ -12,9 +12,9 @@
 // Both variants run under WebDriver (automation mode: accelerated compositing off).
 import os from 'node:os';
 import path from 'node:path';
-import { sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+import { sleep, startDisplay } from '../../e2e/lib/harness.js';
 import { treePssKiB } from '../page/common.mjs';
-import { guarded, stampedStart } from './guard.mjs';
+import { guarded, pollPage, stampedStart } from './guard.mjs';
 
 const binary = path.resolve(process.argv[2] ?? 'build/kelvra');
 const runs = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
@@ -26,14 +26,13 @@ const others = process.argv.slice(4).map((arg) => {
 async function measure(display, bare, target = binary) {
   const env = bare ? { KELVRA_BENCH_BARE_PAGE: '1' } : {};
   const { result, exec } = await stampedStart(display, target, env, async (app) => {
-    const painted = await waitFor(
-      () =>
-        app.driver.executeScript(`
-          const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-          const ready = arguments[0] || (document.getElementById('root')?.childElementCount ?? 0) > 0;
-          return paint && ready ? [performance.timeOrigin, paint.startTime] : null;
-        `, bare),
-      { timeout: 30000, interval: 20, what: 'first paint' },
+    const painted = await pollPage(
+      app,
+      `const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+       const ready = arguments[0] || (document.getElementById('root')?.childElementCount ?? 0) > 0;
+       return paint && ready ? [performance.timeOrigin, paint.startTime] : null;`,
+      [bare],
+      'first paint',
     );
     await sleep(2000);
     return { painted, pssMiB: treePssKiB(app.pid) / 1024 };
@@ -62,12 +61,18 @@ try {
     if (i % 2) order.reverse();
     for (const v of order) {
       const result = await guarded(state, v.name, (display) => measure(display, v.bare, v.target));
-      if (result) results[v.name].push(result);
+      if (result) results[v.name].push({ ...result, round: i });
     }
   }
   const start = (k) => results[k].map((r) => r.startMs);
   const pss = (k) => results[k].map((r) => r.pssMiB);
   const page = (k) => results[k].map((r) => r.pageMs);
+  // Start times of one round are taken minutes apart at most, under much the same load; the
+  // median of the per-round ratios is the steadier figure when the load drifts during the run.
+  const paired = (k) => {
+    const bareOf = new Map(results.bare.map((r) => [r.round, r.startMs]));
+    return median(results[k].filter((r) => bareOf.has(r.round)).map((r) => r.startMs / bareOf.get(r.round)));
+  };
   const width = Math.max(...variants.map((v) => v.name.length));
   const label = (k) => k.padEnd(width);
   console.log(`startup: ${runs} runs each, interleaved; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`);
@@ -75,7 +80,7 @@ try {
   // processes, which is the same for every variant and carries most of the noise.
   console.log('  exec -> first paint, ms (range); of it the page, ms; idle PSS, MiB (range); ratios against bare');
   for (const { name } of variants) {
-    const ratio = name === 'bare' ? '' : `   start ${(median(start(name)) / median(start('bare'))).toFixed(2)}, PSS ${(median(pss(name)) / median(pss('bare'))).toFixed(2)}`;
+    const ratio = name === 'bare' ? '' : `   start ${(median(start(name)) / median(start('bare'))).toFixed(2)} (per round ${paired(name).toFixed(2)}), PSS ${(median(pss(name)) / median(pss('bare'))).toFixed(2)}`;
     console.log(`  ${label(name)}  ${median(start(name)).toFixed(0).padStart(5)} (${spread(start(name))})  ${median(page(name)).toFixed(0).padStart(4)}  ${median(pss(name)).toFixed(1).padStart(6)} (${spread(pss(name))})${ratio}`);
   }
 } finally {

@@ -9,8 +9,8 @@
 // resource timing for the private scheme, so script and font fetches show only through the marks.
 import os from 'node:os';
 import path from 'node:path';
-import { sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
-import { guarded, stampedStart } from './guard.mjs';
+import { startDisplay } from '../../e2e/lib/harness.js';
+import { guarded, pollPage, stampedStart } from './guard.mjs';
 
 const binaries = [process.argv[2] ?? 'build/kelvra', ...process.argv.slice(4)].map((p) => path.resolve(p));
 const runs = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
@@ -29,12 +29,7 @@ const collect = `
 `;
 
 async function measure(display, binary) {
-  const { result, exec } = await stampedStart(display, binary, {}, (app) => {
-    // A script sent while the document is still being replaced can fail or get no answer; ask
-    // again.
-    const ask = () => Promise.race([app.driver.executeScript(collect).catch(() => null), sleep(2000).then(() => null)]);
-    return waitFor(ask, { timeout: 30000, interval: 50, what: 'first paint' });
-  });
+  const { result, exec } = await stampedStart(display, binary, {}, (app) => pollPage(app, collect, [], 'first paint'));
   const { origin, points } = result;
   const fromExec = { 'time origin': origin - exec };
   for (const [name, t] of Object.entries(points)) if (typeof t === 'number' && t > 0) fromExec[name] = origin + t - exec;

@@ -88,6 +88,17 @@ describe('home screen: seeded tasks', () => {
     assert.deepEqual(rows(session.app.home, 'SELECT id FROM tasks ORDER BY id'), [{ id: 'done1' }, { id: 'old1' }]);
     assert.deepEqual(await tileValues(driver), ['1.3', '0.0', '3', '0']);
   });
+
+  test('the today-tasks menu stays a plain button until pressed, and opens on that press', async () => {
+    const { driver } = session.app;
+    const menuButton = () => visible(driver, By.css('[aria-label="Today tasks menu"]'));
+    assert.doesNotMatch((await (await menuButton()).getAttribute('id')) ?? '', /^headlessui-menu-button/);
+    await (await menuButton()).click();
+    await visible(driver, By.xpath('//*[@role="menuitem"][normalize-space()="Comming Soon ..."]'));
+    assert.match(await (await menuButton()).getAttribute('id'), /^headlessui-menu-button/);
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await gone(driver, By.css('[role="menu"]'));
+  });
 });
 
 describe('home screen: adding a task', () => {

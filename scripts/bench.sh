@@ -15,7 +15,7 @@ start_desktop 2048x1536x24
 [ -d "$root/e2e/node_modules" ] || (cd "$root/e2e" && npm ci --no-audit --no-fund --loglevel=error)
 # The start-up floors: the app's page with its app module replaced by React alone, and by React
 # with the router, each served by its own build of the host. Start-up times spread widely (the
-# host and web processes start in 0.4–0.7 s), hence more rounds than the other benchmarks.
+# host and web processes take 0.4–1 s to start), hence more rounds than the other benchmarks.
 floors="$build/bench-floor"
 ln -sfn ../../../ui/node_modules "$root/bench/startup/floor/node_modules"
 for floor in react router; do
@@ -50,4 +50,5 @@ node "$root/bench/page/home-render.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}
 echo "== statistics screen: 100,000 tasks, click to chart vs. the select alone"
 node "$root/bench/page/stats.mjs" "$build/kelvra" 3
 
-echo "== ambient sounds: PSS with all five playing above the idle app (bound 150 MB)"; node "$root/bench/page/sounds-memory.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-3}"
+echo "== ambient sounds: PSS with all five playing above the idle app (bound 150 MB)"
+node "$root/bench/page/sounds-memory.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-3}"

@@ -5,7 +5,7 @@ import os from 'node:os';
 import { childrenOf, launch, makeHome, waitFor } from '../../e2e/lib/harness.js';
 import { seedDatabase } from '../../e2e/lib/page.js';
 
-export { inPage, sqlShell, databasePath, goTo, visible, buttonNamed } from '../../e2e/lib/page.js';
+export { inPage, sqlShell, databasePath, goTo, visible, buttonNamed, openSoundSidebar } from '../../e2e/lib/page.js';
 export { sleep, waitFor } from '../../e2e/lib/harness.js';
 
 /** A task row for every `i` of 0…count-1; `dueSql(i)` gives the SQL of its due date. */

@@ -6,7 +6,7 @@
 // sink), so the audio output pipeline is part of the figure as it is for a user.
 // Usage: node bench/page/sounds-memory.mjs path/to/kelvra [runs]
 import path from 'node:path';
-import { buttonNamed, loadNote, median, range, sleep, startApp, treePssKiB, visible, waitFor } from './common.mjs';
+import { buttonNamed, loadNote, median, openSoundSidebar, range, sleep, startApp, treePssKiB, visible, waitFor } from './common.mjs';
 
 process.env.KELVRA_BIN = path.resolve(process.argv[2] ?? 'build/kelvra');
 const runs = Number(process.argv[3] ?? 3);
@@ -39,11 +39,7 @@ for (let run = 0; run < runs; run++) {
   const app = await startApp();
   try {
     const { driver } = app;
-    await (await visible(driver, buttonNamed('Sound'))).click();
-    await waitFor(
-      () => driver.executeScript('return document.getElementById("sound-sidebar").getBoundingClientRect().width === 128'),
-      { what: 'the sidebar to open' },
-    );
+    await openSoundSidebar(driver);
     await sleep(2000);
     const before = await settledPss(app.pid);
     for (const name of TILES) await (await visible(driver, buttonNamed(name))).click();

@@ -13,7 +13,7 @@
 import os from 'node:os';
 import path from 'node:path';
 import { sleep, startDisplay } from '../../e2e/lib/harness.js';
-import { treePssKiB } from '../page/common.mjs';
+import { median, range, treePssKiB } from '../page/common.mjs';
 import { guarded, pollPage, stampedStart } from './guard.mjs';
 
 const binary = path.resolve(process.argv[2] ?? 'build/kelvra');
@@ -41,8 +41,6 @@ async function measure(display, bare, target = binary) {
   return { startMs: origin + paintMs - exec, pageMs: paintMs, pssMiB: result.pssMiB };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const spread = (xs) => `${Math.min(...xs).toFixed(0)}–${Math.max(...xs).toFixed(0)}`;
 
 const state = { display: await startDisplay() };
 try {
@@ -81,7 +79,7 @@ try {
   console.log('  exec -> first paint, ms (range); of it the page, ms; idle PSS, MiB (range); ratios against bare');
   for (const { name } of variants) {
     const ratio = name === 'bare' ? '' : `   start ${(median(start(name)) / median(start('bare'))).toFixed(2)} (per round ${paired(name).toFixed(2)}), PSS ${(median(pss(name)) / median(pss('bare'))).toFixed(2)}`;
-    console.log(`  ${label(name)}  ${median(start(name)).toFixed(0).padStart(5)} (${spread(start(name))})  ${median(page(name)).toFixed(0).padStart(4)}  ${median(pss(name)).toFixed(1).padStart(6)} (${spread(pss(name))})${ratio}`);
+    console.log(`  ${label(name)}  ${median(start(name)).toFixed(0).padStart(5)} (${range(start(name), 0)})  ${median(page(name)).toFixed(0).padStart(4)}  ${median(pss(name)).toFixed(1).padStart(6)} (${range(pss(name), 0)})${ratio}`);
   }
 } finally {
   await state.display.stop();

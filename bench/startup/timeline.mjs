@@ -10,6 +10,7 @@
 import os from 'node:os';
 import path from 'node:path';
 import { startDisplay } from '../../e2e/lib/harness.js';
+import { median } from '../page/common.mjs';
 import { guarded, pollPage, stampedStart } from './guard.mjs';
 
 const binaries = [process.argv[2] ?? 'build/kelvra', ...process.argv.slice(4)].map((p) => path.resolve(p));
@@ -35,8 +36,6 @@ async function measure(display, binary) {
   for (const [name, t] of Object.entries(points)) if (typeof t === 'number' && t > 0) fromExec[name] = origin + t - exec;
   return fromExec;
 }
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const state = { display: await startDisplay() };
 try {

@@ -137,6 +137,15 @@ export async function clickWhenUncovered(driver, element, what = 'the element') 
   await element.click();
 }
 
+/** Opens the sound sidebar with the header's Sound button and waits until it is fully open. */
+export async function openSoundSidebar(driver) {
+  await clickWhenUncovered(driver, await visible(driver, buttonNamed('Sound')), 'the Sound button');
+  await waitFor(
+    () => driver.executeScript('return document.getElementById("sound-sidebar").getBoundingClientRect().width === 128'),
+    { what: 'the sidebar to open' },
+  );
+}
+
 /** Goes to a screen through the header link named `text` ("Home", "Data", "Settings"). */
 export async function goTo(driver, text) {
   const link = await visible(driver, By.xpath(`//header//a[normalize-space()=${JSON.stringify(text)}]`));

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { launch, repoRoot, sleep, waitFor } from '../lib/harness.js';
-import { buttonNamed, clickWhenUncovered, inPage, visible } from '../lib/page.js';
+import { buttonNamed, inPage, openSoundSidebar, visible } from '../lib/page.js';
 import {
   RATE,
   bestMatch,
@@ -136,11 +136,7 @@ describe('three seams of every loop, rendered by the page\'s own player', () => 
   let app;
   before(async () => {
     app = await launch();
-    await clickWhenUncovered(app.driver, await visible(app.driver, buttonNamed('Sound')), 'the Sound button');
-    await waitFor(
-      () => app.driver.executeScript('return document.getElementById("sound-sidebar").getBoundingClientRect().width === 128'),
-      { what: 'the sidebar to open' },
-    );
+    await openSoundSidebar(app.driver);
     await app.driver.manage().setTimeouts({ script: 120000 });
   });
   after(async () => {
@@ -194,11 +190,7 @@ describe('ambient sounds heard through the sink', { skip }, () => {
       fileLevels.set(file, windowedRmsRange(decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), CHANNELS), 3, CHANNELS));
     }
     app = await launch();
-    await clickWhenUncovered(app.driver, await visible(app.driver, buttonNamed('Sound')), 'the Sound button');
-    await waitFor(
-      () => app.driver.executeScript('return document.getElementById("sound-sidebar").getBoundingClientRect().width === 128'),
-      { what: 'the sidebar to open' },
-    );
+    await openSoundSidebar(app.driver);
   });
   after(async () => {
     await app?.quit();

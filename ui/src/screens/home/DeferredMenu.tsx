@@ -3,9 +3,9 @@ import { standInFocus } from './menuLooks';
 
 // Headless UI's menu brings its focus, hover and positioning libraries along (an 88 kB chunk),
 // none of it needed to draw a screen, and a mounted Headless UI menu costs more than the row
-// that holds it. So each menu is a plain button that looks the same until it is
-// pressed or keyed; only then is the code loaded (once for all menus) and that one menu made
-// real, with the press or key replayed on it. An idle page never loads the menu code.
+// that holds it. So each menu is a plain button that looks the same until it is pressed or
+// keyed; only then is the code loaded (once for all menus) and that one menu made real, with
+// the press or key replayed on it. An idle page never loads the menu code.
 
 type HeadlessMenus = typeof import('./headlessMenus');
 

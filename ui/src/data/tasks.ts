@@ -1,6 +1,7 @@
 import { DatabaseHandle } from '../host/DatabaseHandle';
 import { localDayBounds } from './localDay';
-import { rowToTask, type Task, type TaskRow } from './task';
+import type { Task } from './task';
+import { tasksFromRows } from './taskRow';
 
 const DATABASE = 'sqlite:test.db';
 
@@ -110,12 +111,10 @@ export async function deleteAllTasks(): Promise<void> {
 export async function fetchTodayTasks(now: Date = new Date()): Promise<Task[]> {
   const { start, end } = localDayBounds(now);
   const db = await open();
-  const rows = await db.select<TaskRow[]>(SELECT_DAY_TASKS, [start, end]);
-  return rows.map(rowToTask);
+  return tasksFromRows(await db.select<unknown[]>(SELECT_DAY_TASKS, [start, end]));
 }
 
 export async function fetchAllTasks(): Promise<Task[]> {
   const db = await open();
-  const rows = await db.select<TaskRow[]>(SELECT_ALL_TASKS);
-  return rows.map(rowToTask);
+  return tasksFromRows(await db.select<unknown[]>(SELECT_ALL_TASKS));
 }

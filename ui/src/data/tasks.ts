@@ -1,4 +1,5 @@
 import { DatabaseHandle } from '../host/DatabaseHandle';
+import { recordEveryTaskDeleted, recordTaskDeleted } from './deletions';
 import { localDayBounds } from './localDay';
 import type { Task } from './task';
 import { tasksFromRows } from './taskRow';
@@ -100,11 +101,13 @@ export async function updateTask(task: Task): Promise<Task> {
 export async function deleteTask(id: string): Promise<void> {
   const db = await open();
   await db.execute(DELETE_TASK, [id]);
+  recordTaskDeleted(id);
 }
 
 export async function deleteAllTasks(): Promise<void> {
   const db = await open();
   await db.execute(DELETE_ALL_TASKS);
+  recordEveryTaskDeleted();
 }
 
 /** The tasks due on the local calendar day of `now`, in the order the database returns them. */

@@ -99,6 +99,9 @@ describe('rowToTask', () => {
       change: { due_date: '2024-02-31T10:00:00.000Z' },
       problems: ['due_date "2024-02-31T10:00:00.000Z" is not a UTC time written as 2024-05-01T09:30:00.000Z'],
     },
+    ...['2024-05-01T24:00:00.000Z', '2024-05-01T10:60:00.000Z', '2024-05-01T10:00:60.000Z', '2024-13-01T10:00:00.000Z', '2024-05-00T10:00:00.000Z'].map(
+      (due) => ({ case: `an impossible time, ${due}`, change: { due_date: due }, problems: [`due_date "${due}" is not a UTC time written as 2024-05-01T09:30:00.000Z`] }),
+    ),
     {
       // Compared as text with the app's form, it would land on the wrong day near midnight.
       case: 'a due date in another form',

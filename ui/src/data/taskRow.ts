@@ -26,15 +26,30 @@ function shown(value: unknown): string {
   return text.length > 40 ? `${text.slice(0, 37)}...` : text;
 }
 
+const ISO_UTC = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
+
+/** The two-digit number at `at` in a text already known to have digits there. */
+function twoDigits(text: string, at: number): number {
+  return (text.charCodeAt(at) - 48) * 10 + text.charCodeAt(at + 1) - 48;
+}
+
 /**
  * The instant of a due date in the one form the app writes (toISOString: 24 characters, UTC).
  * Today's tasks are selected by comparing these texts, which orders them as their instants only
- * in this form; the round trip also refuses dates that do not exist, such as 2024-02-31.
+ * in this form. Date parsers roll some impossible dates over (2024-02-31 becomes 2 March), so
+ * every field must come back as written. (Comparing with toISOString() instead took three
+ * times as long in Node, and every row of every fetch pays it.)
  */
 function dueInstant(value: unknown): Date | null {
-  if (typeof value !== 'string' || value.length !== 24) return null;
+  if (typeof value !== 'string' || !ISO_UTC.test(value)) return null;
   const date = new Date(value);
-  return !Number.isNaN(date.getTime()) && date.toISOString() === value ? date : null;
+  return date.getUTCMonth() + 1 === twoDigits(value, 5) &&
+    date.getUTCDate() === twoDigits(value, 8) &&
+    date.getUTCHours() === twoDigits(value, 11) &&
+    date.getUTCMinutes() === twoDigits(value, 14) &&
+    date.getUTCSeconds() === twoDigits(value, 17)
+    ? date
+    : null;
 }
 
 /** 0 or 1 (or their texts) as a flag; NULL too where `nullAs` gives its meaning. */

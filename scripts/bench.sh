@@ -28,7 +28,7 @@ for floor in bare ring react router; do hosts="$hosts kelvra_floor_$floor kelvra
 cmake --build "$build" -j2 --target sql_bench bench_asset_handler xwatch $hosts >/dev/null
 
 echo "== start-up and idle cost, as a person starts the app, against a one-line page, React alone and React + router"
-node "$root/bench/startup/run.mjs" "$build" "${KELVRA_BENCH_STARTUP_RUNS:-7}"
+node "$root/bench/startup/run.mjs" "$build" "${KELVRA_BENCH_STARTUP_RUNS:-5}"
 
 echo "== a running timer, as a person runs it, against the timer's ring alone; five sounds playing"
 node "$root/bench/startup/timer.mjs" "$build" "${KELVRA_BENCH_TIMER_RUNS:-3}"

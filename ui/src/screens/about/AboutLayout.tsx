@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { ScrollPanel } from '../common/ScrollPanel';
+import { ScrollPanel } from '../../common/ScrollPanel';
 
 /** The shared frame of the about screens: a scrolling column with the logo block above the text. */
 export function AboutLayout({ heading, paragraph }: { heading: ReactNode; paragraph: ReactNode }) {

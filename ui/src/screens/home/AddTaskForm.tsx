@@ -3,7 +3,7 @@ import { newTask, type Task } from '../../data/task';
 import { insertTask } from '../../data/tasks';
 import { settingsStore } from '../../state/settingsStore';
 import { useRefetchTodayTasks, useTodayTasksByKey } from '../../state/taskQueries';
-import { ArrowRightIcon } from '../common/icons';
+import { ArrowRightIcon } from '../../common/icons';
 import { RoundsCounter } from './RoundsCounter';
 
 function blankTask(): Task {

@@ -1,5 +1,5 @@
-import { ModalDialog } from '../common/ModalDialog';
-import { PlusIcon } from '../common/icons';
+import { ModalDialog } from '../../common/ModalDialog';
+import { PlusIcon } from '../../common/icons';
 import { AddTaskForm } from './AddTaskForm';
 
 export function AddTaskTile() {

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { currentTaskStore } from '../../state/currentTaskStore';
 import { settingsStore } from '../../state/settingsStore';
 import { FocusTimer } from '../../timer/FocusTimer';
-import { ScrollPanel } from '../common/ScrollPanel';
+import { ScrollPanel } from '../../common/ScrollPanel';
 import { AddTaskTile } from './AddTaskTile';
 import { TodaySummary } from './TodaySummary';
 import { TodayTaskList } from './TodayTaskList';

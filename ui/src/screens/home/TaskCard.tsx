@@ -2,7 +2,7 @@ import { memo } from 'react';
 import { CircularProgressbar, buildStyles } from 'react-circular-progressbar';
 import type { Task } from '../../data/task';
 import { currentTaskStore } from '../../state/currentTaskStore';
-import { CheckIcon } from '../common/icons';
+import { CheckIcon } from '../../common/icons';
 import { TaskCardMenu } from './TaskCardMenu';
 
 // A completed task cannot be worked on, and choosing the current task again would only

@@ -1,5 +1,5 @@
 import type { Task } from '../../data/task';
-import { DotsVerticalIcon } from '../common/icons';
+import { DotsVerticalIcon } from '../../common/icons';
 import { DeferredMenu } from './DeferredMenu';
 import { taskCardMenuButton } from './menuLooks';
 

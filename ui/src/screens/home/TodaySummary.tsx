@@ -1,5 +1,5 @@
 import { useTodayTasksByKey } from '../../state/taskQueries';
-import { oneDecimal } from '../common/oneDecimal';
+import { oneDecimal } from '../../common/oneDecimal';
 import { todayTotals } from './todayTotals';
 
 function Tile({ value, label }: { value: string | number; label: string }) {

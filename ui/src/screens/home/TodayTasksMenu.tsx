@@ -1,4 +1,4 @@
-import { DotsVerticalIcon } from '../common/icons';
+import { DotsVerticalIcon } from '../../common/icons';
 import { DeferredMenu } from './DeferredMenu';
 import { todayTasksMenuButton } from './menuLooks';
 

@@ -1,7 +1,7 @@
 import { Menu, MenuButton, MenuItem, MenuItems } from '@headlessui/react';
 import type { Ref } from 'react';
 import type { Task } from '../../data/task';
-import { CalendarIcon, DotsVerticalIcon, PlayIcon, TrashIcon } from '../common/icons';
+import { CalendarIcon, DotsVerticalIcon, PlayIcon, TrashIcon } from '../../common/icons';
 import { menuItem, menuPanel, taskCardMenuButton, todayTasksMenuButton } from './menuLooks';
 
 // The home screen's two menus on Headless UI. This module (with Headless UI and its

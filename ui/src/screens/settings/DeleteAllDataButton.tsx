@@ -1,4 +1,4 @@
-import { ModalDialog } from '../common/ModalDialog';
+import { ModalDialog } from '../../common/ModalDialog';
 import { DeleteAllDataPrompt } from './DeleteAllDataPrompt';
 
 const triggerLook = [

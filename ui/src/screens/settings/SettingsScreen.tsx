@@ -2,7 +2,7 @@ import { useState, type ReactNode } from 'react';
 import type { Range } from '../../data/limits';
 import { SETTING_RANGES } from '../../state/settings';
 import { settingsStore } from '../../state/settingsStore';
-import { StepCounter } from '../common/StepCounter';
+import { StepCounter } from '../../common/StepCounter';
 import { DeleteAllDataButton } from './DeleteAllDataButton';
 import { SaveSettingsButton } from './SaveSettingsButton';
 

@@ -1,6 +1,6 @@
 import type { ComponentType } from 'react';
 import { Link, NavLink } from 'react-router';
-import { ChartIcon, GearIcon, HomeIcon, PeopleIcon, QuestionIcon } from '../common/icons';
+import { ChartIcon, GearIcon, HomeIcon, PeopleIcon, QuestionIcon } from '../../common/icons';
 import { NewTaskButton } from './NewTaskButton';
 import { SoundSidebarToggle } from './SoundSidebarToggle';
 

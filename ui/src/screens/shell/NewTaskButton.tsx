@@ -1,6 +1,6 @@
 import { AddTaskForm } from '../home/AddTaskForm';
-import { ModalDialog } from '../common/ModalDialog';
-import { PlusIcon } from '../common/icons';
+import { ModalDialog } from '../../common/ModalDialog';
+import { PlusIcon } from '../../common/icons';
 
 export function NewTaskButton() {
   return (

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { SoundTile } from '../../sounds/SoundTile';
 import { sidebarStore } from '../../state/sidebarStore';
-import { ScrollPanel } from '../common/ScrollPanel';
+import { ScrollPanel } from '../../common/ScrollPanel';
 
 export const SOUNDS = [
   { src: '/brownnoise.aac', img: '/brownnoise.png' },

@@ -1,5 +1,5 @@
 import { sidebarStore } from '../../state/sidebarStore';
-import { MusicIcon } from '../common/icons';
+import { MusicIcon } from '../../common/icons';
 
 export function SoundSidebarToggle() {
   const open = sidebarStore((s) => s.open);

@@ -1,5 +1,5 @@
 import { useAllTasks } from '../../state/taskQueries';
-import { ScrollPanel } from '../common/ScrollPanel';
+import { ScrollPanel } from '../../common/ScrollPanel';
 import { WeeklyHoursChart } from './WeeklyHoursChart';
 import { statisticsFigures, weeklyChartPoints } from './weeklyStats';
 

@@ -1,5 +1,5 @@
 import type { Task } from '../../data/task';
-import { oneDecimal } from '../common/oneDecimal';
+import { oneDecimal } from '../../common/oneDecimal';
 
 export const WEEKDAYS = [
   'sunday',

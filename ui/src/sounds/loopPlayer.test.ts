@@ -1,3 +1,4 @@
+import type { PcmBuffer } from '../audio/soundData';
 import {
   createLoopPlayer,
   loopPosition,
@@ -6,7 +7,6 @@ import {
   type LoopContext,
   type LoopGain,
   type LoopSource,
-  type PcmBuffer,
 } from './loopPlayer';
 
 class FakeBuffer implements PcmBuffer {

@@ -15,7 +15,8 @@
 // whatever the lossy coding did to the two copies of the seam. Working in place
 // keeps one decoded copy per sound (five loops at 32 kHz: ~86 MB).
 
-import { audioContextMade, holdAudio, sharedAudioContext } from './audioOutput';
+import { audioContextMade, holdAudio, sharedAudioContext } from '../audio/audioOutput';
+import { fetchSoundBytes, type PcmBuffer } from '../audio/soundData';
 
 const FILE_RATE = 48000;
 const PRIMING = 1024;
@@ -25,14 +26,6 @@ const SEAM_FADE_SECONDS = 0.02;
 const VOLUME_SMOOTHING_SECONDS = 0.015;
 
 // The narrow slices of Web Audio this module uses, so tests can stand in for them.
-export interface PcmBuffer {
-  readonly numberOfChannels: number;
-  readonly length: number;
-  readonly sampleRate: number;
-  readonly duration: number;
-  getChannelData(channel: number): Float32Array;
-}
-
 export interface LoopSource {
   buffer: PcmBuffer | null;
   loop: boolean;
@@ -142,15 +135,8 @@ function prepareLoop(decoded: PcmBuffer): PreparedLoop {
   };
 }
 
-/** The bytes of a sound file of the page; a response that is not ok is an error. */
-export async function fetchSoundBytes(src: string): Promise<ArrayBuffer> {
-  const response = await fetch(src);
-  if (!response.ok) throw new Error(`${src}: ${response.status}`);
-  return response.arrayBuffer();
-}
-
 export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPlayer {
-  const getContext = deps.context ?? (() => sharedAudioContext() as unknown as LoopContext);
+  const getContext = deps.context ?? sharedAudioContext;
   const fetchBytes = deps.fetchBytes ?? fetchSoundBytes;
 
   let context: LoopContext | null = null;

@@ -4,7 +4,7 @@
 // exactly the period the generator wrote (assets/sounds/loops.json).
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { CONTEXT_RATE } from './audioOutput';
+import { CONTEXT_RATE } from '../audio/audioOutput';
 import { loopRegion } from './loopPlayer';
 
 // Plain paths: under jsdom, URL objects are not the ones node:fs accepts.

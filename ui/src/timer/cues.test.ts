@@ -1,5 +1,5 @@
 import type { Mock } from 'vitest';
-import type { PcmBuffer } from '../sounds/loopPlayer';
+import type { PcmBuffer } from '../audio/soundData';
 
 type CuesModule = typeof import('./cues');
 
@@ -52,8 +52,8 @@ const lengthOf = (cue: string) => BYTES[cue].length;
 async function freshCues(fetchImpl: (url: string) => Promise<Response> = async (url) => new Response(BYTES[url])) {
   vi.resetModules();
   // A fresh output module too, so holds left by an earlier test do not carry over.
-  vi.doMock('../sounds/audioOutput', async (importActual) => ({
-    ...(await importActual<typeof import('../sounds/audioOutput')>()),
+  vi.doMock('../audio/audioOutput', async (importActual) => ({
+    ...(await importActual<typeof import('../audio/audioOutput')>()),
     sharedAudioContext: () => makeContext(),
   }));
   ctx = new FakeContext();
@@ -96,7 +96,7 @@ describe('cues', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
     try {
       const { cues } = await freshCues();
-      const { IDLE_GRACE_MS } = await import('../sounds/audioOutput');
+      const { IDLE_GRACE_MS } = await import('../audio/audioOutput');
       cues.preloadCues();
       await vi.waitFor(() => expect(ctx.decodes).toHaveLength(2));
 

@@ -1,5 +1,5 @@
-import { holdAudio, sharedAudioContext } from '../sounds/audioOutput';
-import { fetchSoundBytes, type PcmBuffer } from '../sounds/loopPlayer';
+import { holdAudio, sharedAudioContext } from '../audio/audioOutput';
+import { fetchSoundBytes, type PcmBuffer } from '../audio/soundData';
 import type { Cue } from './timerLogic';
 
 // Cues go through Web Audio on the ambient sounds' context: a media element started at the
@@ -34,7 +34,7 @@ let context: CueContext | null = null;
 const decoded = new Map<Cue, Promise<PcmBuffer | null>>();
 
 function audio(): CueContext {
-  context ??= sharedAudioContext() as unknown as CueContext;
+  context ??= sharedAudioContext();
   return context;
 }
 

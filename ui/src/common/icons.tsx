@@ -150,7 +150,35 @@ export function CheckIcon({ className }: IconProps) {
 export function PlayIcon({ className }: IconProps) {
   return (
     <Svg className={className} fill="currentColor">
-      <path d="M7 4.5v15l12.5-7.5z" />
+      <path d="M7 4.5v15a1 1 0 0 0 1.5.86l12.5-7.5a1 1 0 0 0 0-1.72L8.5 3.64A1 1 0 0 0 7 4.5Z" />
+    </Svg>
+  );
+}
+
+export function PauseIcon({ className }: IconProps) {
+  return (
+    <Svg className={className} fill="currentColor">
+      <rect x="6" y="4" width="4" height="16" rx="1" />
+      <rect x="14" y="4" width="4" height="16" rx="1" />
+    </Svg>
+  );
+}
+
+export function ResetIcon({ className }: IconProps) {
+  return (
+    <Svg className={className} {...stroked}>
+      <path d="M3 12a9 9 0 1 0 2.64-6.36L3 8.3" />
+      <path d="M3 3v5.3h5.3" />
+    </Svg>
+  );
+}
+
+/** A quarter arc over a faint full circle; the caller makes it turn (`animate-spin`). */
+export function SpinnerIcon({ className }: IconProps) {
+  return (
+    <Svg className={className} fill="none" stroke="currentColor" strokeWidth={3}>
+      <circle cx="12" cy="12" r="9" strokeOpacity="0.25" />
+      <path d="M21 12a9 9 0 0 0-9-9" strokeLinecap="round" />
     </Svg>
   );
 }

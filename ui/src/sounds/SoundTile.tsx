@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { PauseIcon, PlayIcon } from '../common/icons';
 import { createLoopPlayer, type LoopPlayer } from './loopPlayer';
 
 // The volume slider (Radix) is needed only once a sound plays, so its code is not part of the
@@ -41,23 +42,6 @@ const NAMES: Record<string, string> = { brownnoise: 'Brown noise' };
 export function soundName(src: string): string {
   const stem = src.replace(/^.*\//, '').replace(/\.[^.]*$/, '');
   return NAMES[stem] ?? stem.charAt(0).toUpperCase() + stem.slice(1);
-}
-
-function PlayGlyph() {
-  return (
-    <svg viewBox="0 0 24 24" aria-hidden="true" focusable="false" data-glyph="play" className="size-10 drop-shadow-md">
-      <path d="M8 5.5v13a1 1 0 0 0 1.5.86l10.2-6.5a1 1 0 0 0 0-1.72L9.5 4.64A1 1 0 0 0 8 5.5z" fill="currentColor" />
-    </svg>
-  );
-}
-
-function PauseGlyph() {
-  return (
-    <svg viewBox="0 0 24 24" aria-hidden="true" focusable="false" data-glyph="pause" className="size-10 drop-shadow-md">
-      <rect x="6" y="5" width="4.5" height="14" rx="1.2" fill="currentColor" />
-      <rect x="13.5" y="5" width="4.5" height="14" rx="1.2" fill="currentColor" />
-    </svg>
-  );
 }
 
 export function SoundTile({ src, img }: { src: string; img: string }) {
@@ -107,8 +91,11 @@ export function SoundTile({ src, img }: { src: string; img: string }) {
         className={`absolute inset-0 cursor-pointer select-none overflow-hidden rounded-full border border-main100/40 bg-black/20 transition-all duration-200 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-main100 active:grayscale-0 ${look}`}
       >
         <img src={img} alt="" draggable={false} className="pointer-events-none size-full object-cover" />
-        <span className="absolute inset-0 flex items-center justify-center text-white opacity-0 transition-opacity duration-200 group-hover:opacity-100">
-          {playing ? <PauseGlyph /> : <PlayGlyph />}
+        <span
+          data-glyph={playing ? 'pause' : 'play'}
+          className="absolute inset-0 flex items-center justify-center text-white opacity-0 transition-opacity duration-200 group-hover:opacity-100"
+        >
+          {playing ? <PauseIcon className="size-10 drop-shadow-md" /> : <PlayIcon className="size-10 drop-shadow-md" />}
         </span>
       </button>
       {playing && slider && <slider.VolumeSlider volume={volume} onChange={changeVolume} />}

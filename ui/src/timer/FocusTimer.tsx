@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { CircularProgressbar, buildStyles } from 'react-circular-progressbar';
 import 'react-circular-progressbar/dist/styles.css';
+import { PauseIcon, PlayIcon, ResetIcon } from '../common/icons';
 import { deletedSince, deletionStamp } from '../data/deletions';
 import type { Task } from '../data/task';
 import { updateTask } from '../data/tasks';
@@ -9,7 +10,6 @@ import { currentTaskStore } from '../state/currentTaskStore';
 import type { Settings } from '../state/settings';
 import { expectCue, playCue, preloadCues } from './cues';
 import { ringDevicePx, ringTransition } from './ringMotion';
-import { PauseGlyph, PlayGlyph, ResetGlyph } from './timerIcons';
 import {
   endPhase,
   formatRemaining,
@@ -209,7 +209,7 @@ export function FocusTimer({
           >
             <span className="accent-hover flex h-full w-full items-center justify-center gap-2 text-xs font-bold">
               {START_LABELS[clock.phase]}
-              <PlayGlyph className="size-4 sm:size-6 md:size-8 lg:size-12" />
+              <PlayIcon className="size-4 sm:size-6 md:size-8 lg:size-12" />
             </span>
           </button>
         ) : (
@@ -220,7 +220,7 @@ export function FocusTimer({
               onClick={pause}
               className="accent-hover flex h-full w-1/2 items-center justify-center"
             >
-              <PauseGlyph className="size-4 sm:size-6" />
+              <PauseIcon className="size-4 sm:size-6" />
             </button>
             <button
               type="button"
@@ -228,7 +228,7 @@ export function FocusTimer({
               onClick={reset}
               className="accent-hover flex h-full w-1/2 items-center justify-center"
             >
-              <ResetGlyph className="size-4 sm:size-6" />
+              <ResetIcon className="size-4 sm:size-6" />
             </button>
           </div>
         )}

@@ -1,25 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
+import { CheckIcon, SpinnerIcon } from '../../common/icons';
 import type { Settings } from '../../state/settings';
 import { settingsStore } from '../../state/settingsStore';
 
 const PHASE_MS = 2000;
-
-function SpinnerIcon() {
-  return (
-    <svg className="size-5 animate-spin" viewBox="0 0 24 24" fill="none" aria-hidden="true">
-      <circle cx="12" cy="12" r="9" stroke="currentColor" strokeOpacity="0.25" strokeWidth="3" />
-      <path d="M21 12a9 9 0 0 0-9-9" stroke="currentColor" strokeWidth="3" strokeLinecap="round" />
-    </svg>
-  );
-}
-
-function CheckIcon() {
-  return (
-    <svg className="size-4" viewBox="0 0 24 24" fill="none" aria-hidden="true">
-      <path d="M5 12.5l4.5 4.5L19 7" stroke="currentColor" strokeWidth="3" strokeLinecap="round" strokeLinejoin="round" />
-    </svg>
-  );
-}
 
 export function SaveSettingsButton({ newSettings }: { newSettings: Settings }) {
   const update = settingsStore((s) => s.update);
@@ -66,13 +50,13 @@ export function SaveSettingsButton({ newSettings }: { newSettings: Settings }) {
     <button type="button" className="btn-primary" disabled={busy} onClick={save}>
       {busy ? (
         <>
-          <SpinnerIcon />
+          <SpinnerIcon className="size-5 animate-spin" />
           <span className="sr-only">Saving</span>
         </>
       ) : saved ? (
         <>
           {'Saved '}
-          <CheckIcon />
+          <CheckIcon className="size-4" />
         </>
       ) : (
         'Save'

@@ -1,6 +1,6 @@
+import { AddTaskForm } from '../../common/AddTaskForm';
 import { ModalDialog } from '../../common/ModalDialog';
 import { PlusIcon } from '../../common/icons';
-import { AddTaskForm } from './AddTaskForm';
 
 export function AddTaskTile() {
   return (

@@ -1,4 +1,4 @@
-import { AddTaskForm } from '../home/AddTaskForm';
+import { AddTaskForm } from '../../common/AddTaskForm';
 import { ModalDialog } from '../../common/ModalDialog';
 import { PlusIcon } from '../../common/icons';
 

@@ -1,9 +1,9 @@
 import { useId, useState, type FormEvent } from 'react';
-import { newTask, type Task } from '../../data/task';
-import { insertTask } from '../../data/tasks';
-import { settingsStore } from '../../state/settingsStore';
-import { useRefetchTodayTasks, useTodayTasksByKey } from '../../state/taskQueries';
-import { ArrowRightIcon } from '../../common/icons';
+import { newTask, type Task } from '../data/task';
+import { insertTask } from '../data/tasks';
+import { settingsStore } from '../state/settingsStore';
+import { useRefetchTodayTasks, useTodayTasksByKey } from '../state/taskQueries';
+import { ArrowRightIcon } from './icons';
 import { RoundsCounter } from './RoundsCounter';
 
 function blankTask(): Task {

@@ -9,7 +9,7 @@ export function stepUp(count: number, min: number, max: number, by: number): num
 }
 
 const stepButton =
-  'accent-hover flex size-10 shrink-0 items-center justify-center font-bold text-white transition-all duration-200 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-main100';
+  'accent-hover flex size-10 shrink-0 items-center justify-center font-bold text-white transition-all duration-200 focus-ring-inset';
 
 export function StepCounter({
   count,

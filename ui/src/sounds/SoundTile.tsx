@@ -88,7 +88,7 @@ export function SoundTile({ src, img }: { src: string; img: string }) {
         aria-pressed={playing}
         data-state={playing ? 'playing' : 'paused'}
         onClick={toggle}
-        className={`absolute inset-0 cursor-pointer select-none overflow-hidden rounded-full border border-main100/40 bg-black/20 transition-all duration-200 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-main100 active:grayscale-0 ${look}`}
+        className={`absolute inset-0 cursor-pointer select-none overflow-hidden rounded-full border border-main100/40 bg-black/20 transition-all duration-200 focus-ring active:grayscale-0 ${look}`}
       >
         <img src={img} alt="" draggable={false} className="pointer-events-none size-full object-cover" />
         <span

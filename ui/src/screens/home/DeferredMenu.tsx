@@ -1,5 +1,4 @@
 import { useEffect, useRef, useState, type ReactNode, type Ref } from 'react';
-import { standInFocus } from './menuLooks';
 
 // Headless UI's menu brings its focus, hover and positioning libraries along (an 88 kB chunk),
 // none of it needed to draw a screen, and a mounted Headless UI menu costs more than the row
@@ -74,7 +73,9 @@ export function DeferredMenu({
       aria-label={label}
       aria-haspopup="menu"
       aria-expanded={false}
-      className={`${className} ${standInFocus}`}
+      // Headless UI marks keyboard focus with data-focus; the stand-in draws the same ring from
+      // focus-visible.
+      className={`${className} focus-ring`}
       onPointerDown={(event) => {
         pointerType.current = event.pointerType;
         // A mouse press opens the menu (and a second one closes it again), as Headless UI does.

@@ -30,7 +30,7 @@ export const TaskCard = memo(function TaskCard({ task, handleDeleteTask }: TaskC
         {/* The name is the card's keyboard handle; its click bubbles to the card. */}
         <button
           type="button"
-          className="min-w-0 truncate rounded-sm text-left focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-main100"
+          className="min-w-0 truncate rounded-sm text-left focus-ring"
         >
           {task.name}
         </button>

@@ -10,7 +10,3 @@ const menuButton =
 
 export const todayTasksMenuButton = `${menuButton} p-2`;
 export const taskCardMenuButton = `${menuButton} p-1`;
-
-// Headless UI marks keyboard focus with data-focus; the stand-in shown until it has loaded
-// draws the same ring from focus-visible.
-export const standInFocus = 'focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-main100';

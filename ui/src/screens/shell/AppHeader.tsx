@@ -4,15 +4,13 @@ import { ChartIcon, GearIcon, HomeIcon, PeopleIcon, QuestionIcon } from '../../c
 import { NewTaskButton } from './NewTaskButton';
 import { SoundSidebarToggle } from './SoundSidebarToggle';
 
-const focusRing = 'rounded-sm focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-main100';
-
 function HeaderNavLink({ to, label, Icon }: { to: string; label: string; Icon: ComponentType<{ className?: string }> }) {
   // NavLink marks "/" current only on "/" itself, and "/data" on "/data" and below it.
   return (
     <NavLink
       to={to}
       className={({ isActive }) =>
-        `flex items-center gap-1 text-xs font-medium transition-colors duration-100 hover:text-font/80 hover:active:text-font/90 ${focusRing} ${
+        `flex items-center gap-1 text-xs font-medium transition-colors duration-100 hover:text-font/80 hover:active:text-font/90 rounded-sm focus-ring ${
           isActive ? 'text-[#d6d6d6]' : 'text-font/50'
         }`
       }

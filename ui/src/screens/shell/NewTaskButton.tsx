@@ -6,7 +6,7 @@ export function NewTaskButton() {
   return (
     <ModalDialog
       triggerLabel="New Task"
-      triggerClassName="group relative flex size-8 shrink-0 items-center justify-center rounded-full bg-linear-to-br from-main100 to-main200 hover:bg-linear-to-r focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-main100"
+      triggerClassName="group relative flex size-8 shrink-0 items-center justify-center rounded-full bg-linear-to-br from-main100 to-main200 hover:bg-linear-to-r focus-ring"
       trigger={
         <>
           <PlusIcon className="size-6" />

@@ -136,8 +136,8 @@ describe('FocusTimer', () => {
     advance(1_500_000);
     expect(display()).toBe('0:00');
     const path = document.querySelector<SVGPathElement>('.CircularProgressbar-path')!;
-    // Full main100 only at 0:00; jsdom reports colours in rgb() form.
-    expect(path.style.stroke).toBe('rgb(117, 201, 135)');
+    // Full main100 only at 0:00.
+    expect(path.style.stroke).toBe('var(--color-main100)');
 
     advance(1000);
     const written = await updates();
@@ -148,7 +148,7 @@ describe('FocusTimer', () => {
     expect(currentTaskStore.getState().currentTask).toBeNull();
     expect(localStorage.getItem('currentTask')).toBe('{"state":{"currentTask":null},"version":0}');
     expect(display()).toBe('25:00');
-    expect(path.style.stroke).toMatch(/^rgba\(117, 201, 135, 0\.5\d*\)$/);
+    expect(path.style.stroke).toBe('color-mix(in srgb, var(--color-main100) 50%, transparent)');
     expect(face()).toBe('shose a task');
     expect(screen.getByRole('button', { name: 'shose a task' })).toBeEnabled();
     expect(vi.mocked(playCue).mock.calls).toEqual([['/check.aac']]);

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react
 import { CircularProgressbar, buildStyles } from 'react-circular-progressbar';
 import 'react-circular-progressbar/dist/styles.css';
 import { PauseIcon, PlayIcon, ResetIcon } from '../common/icons';
+import { arcColours } from '../common/progressArc';
 import { deletedSince, deletionStamp } from '../data/deletions';
 import type { Task } from '../data/task';
 import { updateTask } from '../data/tasks';
@@ -49,9 +50,8 @@ function ringStyles(full: boolean, pathTransition: string) {
   const styles = buildStyles({
     strokeLinecap: 'round',
     pathTransition,
-    trailColor: '#0006',
     // Full colour only for the finished countdown.
-    pathColor: full ? '#75c987' : '#75c98780',
+    ...arcColours(full),
     textColor: '#fff',
     textSize: '1.7rem',
   });

@@ -3,6 +3,7 @@ import { CircularProgressbar, buildStyles } from 'react-circular-progressbar';
 import type { Task } from '../../data/task';
 import { currentTaskStore } from '../../state/currentTaskStore';
 import { CheckIcon } from '../../common/icons';
+import { arcColours } from '../../common/progressArc';
 import { TaskCardMenu } from './TaskCardMenu';
 
 // A completed task cannot be worked on, and choosing the current task again would only
@@ -53,8 +54,7 @@ export const TaskCard = memo(function TaskCard({ task, handleDeleteTask }: TaskC
             styles={buildStyles({
               strokeLinecap: 'round',
               pathTransitionDuration: 0.5,
-              pathColor: done ? '#75c987' : '#75c98780',
-              trailColor: '#0006',
+              ...arcColours(done),
             })}
           />
           {done && <CheckIcon className="absolute inset-0 m-auto size-3 text-main100" />}

@@ -1,5 +1,6 @@
 import { useTodayTasksByKey } from '../../state/taskQueries';
 import { oneDecimal } from '../../common/oneDecimal';
+import { Skeleton } from '../../common/Skeleton';
 import { todayTotals } from './todayTotals';
 
 function Tile({ value, label }: { value: string | number; label: string }) {
@@ -15,13 +16,7 @@ export function TodaySummary() {
   const { data, isPending, isError } = useTodayTasksByKey();
 
   if (isPending) {
-    return (
-      <div role="status" aria-label="Loading totals" className="grid grid-cols-1 gap-2">
-        {Array.from({ length: 4 }, (_, i) => (
-          <div key={i} className="h-14 w-full animate-pulse rounded-xl bg-dark100/60" />
-        ))}
-      </div>
-    );
+    return <Skeleton label="Loading totals" count={4} className="grid grid-cols-1 gap-2" itemClassName="h-14 w-full" />;
   }
   if (isError) return <p>error in the server </p>;
 

@@ -1,4 +1,5 @@
 import { useCallback, useEffect } from 'react';
+import { Skeleton } from '../../common/Skeleton';
 import { deleteTask } from '../../data/tasks';
 import { currentTaskStore } from '../../state/currentTaskStore';
 import { useRefetchTodayTasks, useTodayTasks } from '../../state/taskQueries';
@@ -38,11 +39,12 @@ export function TodayTaskList({ update }: { update: boolean }) {
 
   if (isPending) {
     return (
-      <div role="status" aria-label="Loading tasks" className="flex w-full flex-col items-center gap-2">
-        {Array.from({ length: 9 }, (_, i) => (
-          <div key={i} className="h-20 w-full max-w-xl animate-pulse rounded-xl bg-dark100/60" />
-        ))}
-      </div>
+      <Skeleton
+        label="Loading tasks"
+        count={9}
+        className="flex w-full flex-col items-center gap-2"
+        itemClassName="h-20 w-full max-w-xl"
+      />
     );
   }
   if (isError) return <p>error in the server </p>;

@@ -1,30 +1,29 @@
-import { useState, type ReactNode } from 'react';
-import type { Range } from '../../data/limits';
+import { useState } from 'react';
+import { StepCounter } from '../../common/StepCounter';
 import { SETTING_RANGES } from '../../state/settings';
 import { settingsStore } from '../../state/settingsStore';
-import { StepCounter } from '../../common/StepCounter';
 import { DeleteAllDataButton } from './DeleteAllDataButton';
 import { SaveSettingsButton } from './SaveSettingsButton';
 
-const steps = ({ min, max, step }: Range) => ({ min, max, by: step });
+type Counter = keyof typeof SETTING_RANGES;
 
-function SettingRow({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="flex items-center justify-between gap-5 p-2">
-      <span className="w-48 text-sm font-normal text-font/80">{label}</span>
-      {children}
-    </div>
-  );
+// The screen's counters in order; each label also names its counter.
+const ROWS: readonly { key: Counter; label: string }[] = [
+  { key: 'pomodoroLength', label: 'Time For Pomodoro :' },
+  { key: 'shortBreakLength', label: 'Short Break Time :' },
+  { key: 'longBreakLength', label: 'Long Break Time :' },
+  { key: 'numPomodorosBeforeLongBreak', label: 'number of sessions before long break:' },
+];
+
+function storedCounts(): Record<Counter, number> {
+  const stored = settingsStore.getState().settings;
+  return Object.fromEntries(ROWS.map(({ key }) => [key, stored[key]])) as Record<Counter, number>;
 }
 
 export function SettingsScreen() {
   // A copy taken once: counters edited here stay local until saved, and leaving
   // the screen drops them.
-  const [stored] = useState(() => settingsStore.getState().settings);
-  const [pomodoroLength, setPomodoroLength] = useState(stored.pomodoroLength);
-  const [shortBreakLength, setShortBreakLength] = useState(stored.shortBreakLength);
-  const [longBreakLength, setLongBreakLength] = useState(stored.longBreakLength);
-  const [sessions, setSessions] = useState(stored.numPomodorosBeforeLongBreak);
+  const [counts, setCounts] = useState(storedCounts);
 
   return (
     <div className="relative flex h-full w-full select-none items-center justify-center p-5 text-center">
@@ -32,30 +31,26 @@ export function SettingsScreen() {
         <div className="flex flex-col gap-5">
           <h1 className="text-2xl font-medium">Pomodoro Settings</h1>
           <div className="flex flex-col gap-2">
-            <SettingRow label="Time For Pomodoro :">
-              <StepCounter count={pomodoroLength} setCount={setPomodoroLength} {...steps(SETTING_RANGES.pomodoroLength)} label="Time For Pomodoro :" />
-            </SettingRow>
-            <SettingRow label="Short Break Time :">
-              <StepCounter count={shortBreakLength} setCount={setShortBreakLength} {...steps(SETTING_RANGES.shortBreakLength)} label="Short Break Time :" />
-            </SettingRow>
-            <SettingRow label="Long Break Time :">
-              <StepCounter count={longBreakLength} setCount={setLongBreakLength} {...steps(SETTING_RANGES.longBreakLength)} label="Long Break Time :" />
-            </SettingRow>
-            <SettingRow label="number of sessions before long break:">
-              <StepCounter count={sessions} setCount={setSessions} {...steps(SETTING_RANGES.numPomodorosBeforeLongBreak)} label="number of sessions before long break:" />
-            </SettingRow>
+            {ROWS.map(({ key, label }) => {
+              const { min, max, step } = SETTING_RANGES[key];
+              return (
+                <div key={key} className="flex items-center justify-between gap-5 p-2">
+                  <span className="w-48 text-sm font-normal text-font/80">{label}</span>
+                  <StepCounter
+                    count={counts[key]}
+                    setCount={(value) => setCounts((now) => ({ ...now, [key]: value }))}
+                    min={min}
+                    max={max}
+                    by={step}
+                    label={label}
+                  />
+                </div>
+              );
+            })}
           </div>
         </div>
         <div className="flex justify-center">
-          <SaveSettingsButton
-            newSettings={{
-              pomodoroLength,
-              shortBreakLength,
-              longBreakLength,
-              numPomodorosBeforeLongBreak: sessions,
-              autoStartNextPomodoro: false,
-            }}
-          />
+          <SaveSettingsButton newSettings={{ ...counts, autoStartNextPomodoro: false }} />
         </div>
       </div>
       <DeleteAllDataButton />

@@ -1,4 +1,5 @@
 import { installFakeSqlHost, statements } from '../test/fakeHost';
+import { makeTask } from '../test/makeTask';
 import { restoreTimeZone, setTimeZone } from '../test/timeZone';
 import type { Task } from './task';
 import {
@@ -13,19 +14,18 @@ import {
 
 afterEach(restoreTimeZone);
 
+// Every field shows in the statements: a name that would break a statement pasted together, a
+// due date with milliseconds.
 function task(overrides: Partial<Task> = {}): Task {
-  return {
+  return makeTask({
     id: 'lq2x9k3m0lv7w1abc',
     name: "Robert'); DROP TABLE tasks;--",
     description: 'd',
     dueDate: new Date(Date.UTC(2023, 2, 5, 22, 10, 7, 123)),
-    repeatDaily: false,
-    duration: 25,
     completedSubTasks: 3,
-    totalSubTasks: 4,
     completed: true,
     ...overrides,
-  };
+  });
 }
 
 const CREATE = [

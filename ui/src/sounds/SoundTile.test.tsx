@@ -1,5 +1,6 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { deferred } from '../test/deferred';
 import type { LoopPlayer } from './loopPlayer';
 import { SoundTile, loadVolumeSlider, soundName } from './SoundTile';
 
@@ -108,10 +109,9 @@ describe('a first play before the slider code has loaded', () => {
 
   it('plays at once and shows the slider when its code arrives, at the volume set', async () => {
     vi.resetModules();
-    let release!: () => void;
-    const gate = new Promise<void>((resolve) => (release = resolve));
+    const gate = deferred();
     vi.doMock('./VolumeSlider', async (importOriginal) => {
-      await gate;
+      await gate.promise;
       return importOriginal();
     });
     const { SoundTile: FreshTile } = await import('./SoundTile');
@@ -122,7 +122,7 @@ describe('a first play before the slider code has loaded', () => {
     expect(players[0].player.play).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole('slider')).toBeNull();
 
-    await act(async () => release());
+    await act(async () => gate.resolve());
     expect(await screen.findByRole('slider', { name: 'Volume' })).toHaveAttribute('aria-valuenow', '100');
   });
 });

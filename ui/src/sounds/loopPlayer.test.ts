@@ -1,4 +1,5 @@
 import type { PcmBuffer } from '../audio/soundData';
+import { deferred } from '../test/deferred';
 import {
   createLoopPlayer,
   loopPosition,
@@ -227,11 +228,11 @@ describe('createLoopPlayer', () => {
   });
 
   it('does not start when paused again before the sound has loaded', async () => {
-    let release!: (b: ArrayBuffer) => void;
-    const { ctx, player } = setup(() => new Promise<ArrayBuffer>((r) => (release = r)));
+    const bytes = deferred<ArrayBuffer>();
+    const { ctx, player } = setup(() => bytes.promise);
     player.play();
     player.pause();
-    release(new ArrayBuffer(8));
+    bytes.resolve(new ArrayBuffer(8));
     await settle();
     expect(ctx.sources).toHaveLength(0);
     player.play();

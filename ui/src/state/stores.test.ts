@@ -1,4 +1,4 @@
-import type { Task } from '../data/task';
+import { makeTask } from '../test/makeTask';
 import { createCurrentTaskStore } from './currentTaskStore';
 import { DEFAULT_SETTINGS, type Settings } from './settings';
 import { createSettingsStore } from './settingsStore';
@@ -118,17 +118,7 @@ describe('restoring the settings', () => {
 
 describe('the current task', () => {
   it('survives a restart with its due date as ISO text, and every set is written', () => {
-    const task: Task = {
-      id: 'x1',
-      name: 'Read',
-      description: '',
-      dueDate: new Date(Date.UTC(2023, 2, 5, 22, 10, 7, 123)),
-      repeatDaily: false,
-      duration: 25,
-      completedSubTasks: 1,
-      totalSubTasks: 4,
-      completed: false,
-    };
+    const task = makeTask({ id: 'x1', name: 'Read', dueDate: new Date(Date.UTC(2023, 2, 5, 22, 10, 7, 123)), completedSubTasks: 1 });
     createCurrentTaskStore().getState().setCurrentTask(task);
 
     const restarted = createCurrentTaskStore();

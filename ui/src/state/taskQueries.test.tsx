@@ -2,6 +2,7 @@ import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { HostFailure, installFakeHost, installFakeSqlHost, statements } from '../test/fakeHost';
+import { makeTask } from '../test/makeTask';
 import { createQueryClient } from './queryClient';
 import {
   keepEqualTasks,
@@ -147,17 +148,8 @@ describe('all tasks', () => {
 });
 
 describe('keepEqualTasks', () => {
-  const t = (id: string, done = 0) => ({
-    id,
-    name: `task ${id}`,
-    description: '',
-    dueDate: new Date(Date.UTC(2026, 0, 5, 9)),
-    repeatDaily: false,
-    duration: 25,
-    completedSubTasks: done,
-    totalSubTasks: 4,
-    completed: false,
-  });
+  const t = (id: string, done = 0) =>
+    makeTask({ id, name: `task ${id}`, dueDate: new Date(Date.UTC(2026, 0, 5, 9)), completedSubTasks: done });
   const earlier = [t('a'), t('b'), t('c')];
 
   it.each([

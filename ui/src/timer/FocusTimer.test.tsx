@@ -7,25 +7,11 @@ import type { CommandMessage } from '../host/invoke';
 import { deleteAllTasks } from '../data/tasks';
 import { deleteTodayTask } from '../screens/home/TodayTaskList';
 import { installFakeSqlHost } from '../test/fakeHost';
+import { makeTask } from '../test/makeTask';
 import { playCue } from './cues';
 import { FocusTimer } from './FocusTimer';
 
 vi.mock('./cues', () => ({ playCue: vi.fn(async () => {}), preloadCues: vi.fn(), expectCue: vi.fn(() => () => {}) }));
-
-function makeTask(overrides: Partial<Task> = {}): Task {
-  return {
-    id: 'task-a',
-    name: 'Write',
-    description: '',
-    dueDate: new Date('2024-01-15T09:00:00.000Z'),
-    repeatDaily: false,
-    duration: 25,
-    completedSubTasks: 0,
-    totalSubTasks: 4,
-    completed: false,
-    ...overrides,
-  };
-}
 
 function Harness({ settings }: { settings: Settings }) {
   const currentTask = currentTaskStore((s) => s.currentTask);

@@ -1,5 +1,5 @@
-import type { Task } from '../data/task';
 import { DEFAULT_SETTINGS, type Settings } from '../state/settings';
+import { makeTask } from '../test/makeTask';
 import {
   endPhase,
   formatRemaining,
@@ -10,17 +10,7 @@ import {
   type RunBinding,
 } from './timerLogic';
 
-const task: Task = {
-  id: 't',
-  name: 'Task',
-  description: '',
-  dueDate: '2024-01-15T09:00:00.000Z',
-  repeatDaily: false,
-  duration: 25,
-  completedSubTasks: 1,
-  totalSubTasks: 4,
-  completed: false,
-};
+const task = makeTask({ id: 't', name: 'Task', dueDate: '2024-01-15T09:00:00.000Z', completedSubTasks: 1 });
 
 describe('formatRemaining', () => {
   it.each([

@@ -1,16 +1,17 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { deferred } from '../../test/deferred';
 
 // The menu code arrives only when the test lets it: each test starts from fresh modules, so
 // the stand-in is what the first render shows.
-let release: () => void;
+let gate = deferred();
 
 beforeEach(() => {
   vi.resetModules();
-  const gate = new Promise<void>((resolve) => (release = resolve));
+  gate = deferred();
   vi.doMock('./headlessMenus', async (importOriginal) => {
-    await gate;
+    await gate.promise;
     return importOriginal();
   });
 });
@@ -29,7 +30,7 @@ async function renderMenu() {
 }
 
 async function loadMenus() {
-  await act(async () => release());
+  await act(async () => gate.resolve());
   // The real button has Headless UI's id and state.
   await waitFor(() => expect(screen.getByRole('button', { name: 'Today tasks menu' }).id).toMatch(/^headlessui-menu-button/));
   return screen.getByRole('button', { name: 'Today tasks menu' });
@@ -40,7 +41,7 @@ describe('a menu whose code has not loaded yet', () => {
     const user = userEvent.setup();
     await renderMenu();
     await user.tab();
-    await act(async () => release());
+    await act(async () => gate.resolve());
     await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
     const standIn = screen.getByRole('button', { name: 'Today tasks menu' });
     expect(standIn.id).not.toMatch(/^headlessui-menu-button/);

@@ -7,6 +7,8 @@ import { deleteTask, fetchTodayTasks, insertTask } from '../../data/tasks';
 import { currentTaskStore } from '../../state/currentTaskStore';
 import { DEFAULT_SETTINGS } from '../../state/settings';
 import { settingsStore } from '../../state/settingsStore';
+import { deferred } from '../../test/deferred';
+import { makeTask } from '../../test/makeTask';
 import { HomeScreen } from './HomeScreen';
 
 vi.mock('../../data/tasks', () => ({
@@ -43,30 +45,9 @@ const fetchToday = vi.mocked(fetchTodayTasks);
 const insert = vi.mocked(insertTask);
 const remove = vi.mocked(deleteTask);
 
-function task(id: string, fields: Partial<Task> = {}): Task {
-  return {
-    id,
-    name: `task ${id}`,
-    description: '',
-    dueDate: new Date(),
-    repeatDaily: false,
-    duration: 25,
-    completedSubTasks: 0,
-    totalSubTasks: 4,
-    completed: false,
-    ...fields,
-  };
-}
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+// Today's tasks are due today.
+const task = (id: string, fields: Partial<Task> = {}): Task =>
+  makeTask({ id, name: `task ${id}`, dueDate: new Date(), ...fields });
 
 function renderHome() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });

@@ -1,22 +1,12 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { deleteAllTasks } from '../../data/tasks';
-import type { Task } from '../../data/task';
 import { currentTaskStore } from '../../state/currentTaskStore';
+import { makeTask } from '../../test/makeTask';
 import { DeleteAllDataButton } from './DeleteAllDataButton';
 
 vi.mock('../../data/tasks', () => ({ deleteAllTasks: vi.fn() }));
 
-const chosen: Task = {
-  id: 'k1',
-  name: 'read',
-  description: '',
-  dueDate: new Date(2024, 2, 13, 9),
-  repeatDaily: false,
-  duration: 25,
-  completedSubTasks: 1,
-  totalSubTasks: 4,
-  completed: false,
-};
+const chosen = makeTask({ id: 'k1', name: 'read', dueDate: new Date(2024, 2, 13, 9), completedSubTasks: 1 });
 
 const prompt = () => screen.queryByText('you about to delete all your data !!');
 

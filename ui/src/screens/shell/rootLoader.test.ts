@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { deferred } from '../../test/deferred';
 
 const createTasksTable = vi.hoisted(() => vi.fn<() => Promise<null>>());
 vi.mock('../../data/tasks', () => ({ createTasksTable }));
@@ -9,19 +10,12 @@ async function freshLoader() {
   return import('./rootLoader');
 }
 
-function deferred() {
-  let resolve!: (v: null) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<null>((res, rej) => ((resolve = res), (reject = rej)));
-  return { promise, resolve, reject };
-}
-
 beforeEach(() => createTasksTable.mockReset());
 
 describe('the root loader started ahead of the router', () => {
   it('settles its first run with the early statement, and runs the statement anew after that', async () => {
     const { startRootLoader, rootLoader } = await freshLoader();
-    const early = deferred();
+    const early = deferred<null>();
     createTasksTable.mockReturnValueOnce(early.promise).mockResolvedValue(null);
 
     startRootLoader();

@@ -5,6 +5,7 @@ import { createMemoryRouter, RouterProvider } from 'react-router';
 import { createTasksTable, fetchTodayTasks } from '../../data/tasks';
 import { sidebarStore } from '../../state/sidebarStore';
 import { currentTaskStore } from '../../state/currentTaskStore';
+import { deferred } from '../../test/deferred';
 import { routes } from './routes';
 
 vi.mock('../../data/tasks', () => ({
@@ -41,16 +42,6 @@ vi.mock('../../sounds/SoundTile', async () => {
 });
 
 const createTable = vi.mocked(createTasksTable);
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 function renderAt(path: string) {
   const router = createMemoryRouter(routes, { initialEntries: [path] });

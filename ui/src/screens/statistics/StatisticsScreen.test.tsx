@@ -1,25 +1,12 @@
 import { render, screen } from '@testing-library/react';
-import type { Task } from '../../data/task';
 import { useAllTasks } from '../../state/taskQueries';
+import { makeTask } from '../../test/makeTask';
 import { StatisticsScreen } from './StatisticsScreen';
 
 vi.mock('../../state/taskQueries', () => ({ useAllTasks: vi.fn() }));
 
 const mockedQuery = vi.mocked(useAllTasks);
 const answer = (result: object) => mockedQuery.mockReturnValue(result as ReturnType<typeof useAllTasks>);
-
-const task = (overrides: Partial<Task>): Task => ({
-  id: 't1',
-  name: 'write',
-  description: '',
-  dueDate: new Date(),
-  repeatDaily: false,
-  duration: 25,
-  completedSubTasks: 0,
-  totalSubTasks: 4,
-  completed: false,
-  ...overrides,
-});
 
 const figureOf = (caption: string) => screen.getByText(caption).parentElement!.firstElementChild!.textContent;
 
@@ -40,7 +27,7 @@ describe('StatisticsScreen', () => {
 
   it.each([
     ['with no earlier result', undefined],
-    ['even when an earlier result is still cached', [task({ completedSubTasks: 2 })]],
+    ['even when an earlier result is still cached', [makeTask({ completedSubTasks: 2 })]],
   ])('shows only the error text once the query has failed %s', (_, data) => {
     answer({ data, isPending: false, isError: true });
     const { container } = render(<StatisticsScreen />);
@@ -50,8 +37,8 @@ describe('StatisticsScreen', () => {
   it('draws the four figures under their captions and the weekly chart', () => {
     answer({
       data: [
-        task({ id: 'a', dueDate: new Date(2024, 2, 13, 9, 0), completedSubTasks: 3 }),
-        task({ id: 'b', dueDate: new Date(2024, 1, 1, 9, 0), completedSubTasks: 4, completed: true }),
+        makeTask({ id: 'a', dueDate: new Date(2024, 2, 13, 9, 0), completedSubTasks: 3 }),
+        makeTask({ id: 'b', dueDate: new Date(2024, 1, 1, 9, 0), completedSubTasks: 4, completed: true }),
       ],
       isPending: false,
       isError: false,

@@ -7,6 +7,8 @@ build="$(realpath "${1:-$root/build}")"
 
 # One private desktop for every benchmark that drives the window keeps the figures apart from
 # whatever the desktop is doing.
+# shellcheck source=lib/node.sh
+. "$root/scripts/lib/node.sh"
 # shellcheck source=lib/desktop.sh
 source "$root/scripts/lib/desktop.sh"
 start_desktop 2048x1536x24

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { isAlive, kelvraBinary, launch, makeHome, sleep, startDisplay, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
 import { byText, goTo, seedDatabase, visible } from '../lib/page.js';
+import { requireSink } from '../lib/sound.js';
 
 const APP_ID = 'app.kelvra.Kelvra';
 // The system's python has GLib's bindings; a user's python on PATH may not.
@@ -393,10 +394,9 @@ describe('silence on the standard streams', () => {
   }
 
   // A desktop has a sound server; without one ALSA and OpenAL report the missing sound card
-  // when the cue plays. scripts/test-e2e.sh starts one when PulseAudio is installed.
-  const needsSound = process.env.PULSE_SERVER ? false : 'needs a sound server (PULSE_SERVER)';
-
-  test('a session with a phase end announced to a desktop without a notification service prints nothing', { skip: needsSound }, async () => {
+  // when the cue plays. scripts/test-e2e.sh starts one.
+  test('a session with a phase end announced to a desktop without a notification service prints nothing', async () => {
+    requireSink();
     const printed = await printedDuring(async (driver, display) => {
       await (await visible(driver, byText('write the report'))).click();
       await shiftClock(driver, 0);

@@ -1,6 +1,6 @@
 // The ambient sound tiles, heard: the real program plays into a PulseAudio null sink (started by
 // scripts/test-e2e.sh) and the sink's monitor is recorded and measured.
-import { after, before, describe, test } from 'node:test';
+import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import os from 'node:os';
@@ -18,8 +18,8 @@ import {
   onset,
   record,
   rms,
+  requireSink,
   silentRuns,
-  sinkAvailable,
   soxStats,
   startRecording,
   windowedRmsRange,
@@ -38,8 +38,6 @@ const LOOPS = JSON.parse(readFileSync(path.join(repoRoot, 'assets', 'sounds', 'l
 const NATURE_PERIOD_S = LOOPS.nature.loopSamples / RATE;
 const scratch = (name) => path.join(os.tmpdir(), `kelvra-sound-${process.pid}-${name}.raw`);
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
-
-const skip = sinkAvailable() ? false : 'no PulseAudio null sink (run through scripts/test-e2e.sh)';
 
 // Stands in for the page's AudioContext before its first sound: every context call goes to an
 // OfflineAudioContext that the test swaps in before it clicks each tile, so each tile's own
@@ -179,13 +177,13 @@ describe('three seams of every loop, rendered by the page\'s own player', () => 
   }
 });
 
-describe('ambient sounds heard through the sink', { skip }, () => {
+describe('ambient sounds heard through the sink', () => {
   let app;
   // Each file's own level over 3-second windows, the yardstick for a 3-second take.
   const fileLevels = new Map();
-  const heardPower = new Map();
 
   before(async () => {
+    requireSink();
     for (const { file } of TILES.filter((x) => x.file !== 'nature')) {
       fileLevels.set(file, windowedRmsRange(decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), CHANNELS), 3, CHANNELS));
     }
@@ -194,6 +192,12 @@ describe('ambient sounds heard through the sink', { skip }, () => {
   });
   after(async () => {
     await app?.quit();
+  });
+  // Every test starts from silence, whatever the one before it left playing.
+  beforeEach(async () => {
+    await app.driver.executeScript(
+      'for (const b of document.querySelectorAll("#sound-sidebar button[aria-pressed=true]")) b.click()',
+    );
   });
 
   const tile = (name) => visible(app.driver, buttonNamed(name));
@@ -287,7 +291,6 @@ describe('ambient sounds heard through the sink', { skip }, () => {
       await (await tile(name)).click();
       const level = soxStats(samples, scratch(file));
       const { low, high } = fileLevels.get(file);
-      heardPower.set(file, rms(samples) ** 2);
       t.diagnostic(
         `${file}: heard ${delay} ms after its first click, sox RMS ${level.rmsDb} dB ` +
           `(file's 3 s windows ${dbfs(low).toFixed(2)} to ${dbfs(high).toFixed(2)} dB), peak ${level.peakDb} dB`,
@@ -324,6 +327,19 @@ describe('ambient sounds heard through the sink', { skip }, () => {
   });
 
   test('all five tiles play together, each at its own volume', async (t) => {
+    // What each looped file gives alone, heard here (nature: its file's level, since its take
+    // would have to span a whole period): each first play also decodes its file, so all five
+    // start at once below.
+    const heardPower = new Map();
+    for (const { name, file } of TILES) {
+      await playAndHear(name);
+      if (file === 'brownnoise') {
+        await (await slider(name)).sendKeys(Key.END);
+        await sleep(200); // the gain glides to full volume
+      }
+      if (file !== 'nature') heardPower.set(file, rms((await record(3000, { channels: CHANNELS })).samples) ** 2);
+      await (await tile(name)).click();
+    }
     // Brown noise at 37, the others at full volume.
     const names = TILES.map((x) => x.name);
     for (const name of names) await (await tile(name)).click();

@@ -216,7 +216,7 @@ hear_installed_program() {
       sleep 0.1
     done
     [ -n "$window" ] || { echo "no 800x600 Kelvra window"; cat "$tmp/kelvra.log"; exit 1; }
-    # The overall RMS level in dBFS (sox prints it first, before each channel's own).
+    # The overall RMS level in dBFS (sox prints it first, then one per channel).
     level() { sox -t raw -r 48000 -e signed -b 16 -c 2 "$1" -n stats 2>&1 | awk "/^RMS lev dB/ { print \$4 }"; }
     record() { timeout "$2" parec -d kelvra_null.monitor --raw --format=s16le --rate=48000 --channels=2 >"$1" || true; }
     sleep 3 # the page draws its first frame

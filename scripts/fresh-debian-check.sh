@@ -216,22 +216,36 @@ hear_installed_program() {
       sleep 0.1
     done
     [ -n "$window" ] || { echo "no 800x600 Kelvra window"; cat "$tmp/kelvra.log"; exit 1; }
-    # The overall RMS level in dBFS (sox prints it first, then one per channel).
-    level() { sox -t raw -r 48000 -e signed -b 16 -c 2 "$1" -n stats 2>&1 | awk "/^RMS lev dB/ { print \$4 }"; }
-    record() { timeout "$2" parec -d kelvra_null.monitor --raw --format=s16le --rate=48000 --channels=2 >"$1" || true; }
-    sleep 3 # the page draws its first frame
-    record "$tmp/before.raw" 2
+    # One recording of the monitor of the sink from before the clicks to 10 s after them, in
+    # 10 ms chunks (parec keeps larger buffers to itself when it is ended).
+    parec -d kelvra_null.monitor --latency-msec=10 --raw --format=s16le --rate=48000 --channels=2 >"$tmp/sink.raw" &
+    pids+=($!)
+    second=$((48000 * 2 * 2))
+    # Two seconds of the idle page (drawn by then) before the first click.
+    for _ in $(seq 150); do [ "$(stat -c %s "$tmp/sink.raw")" -ge $((2 * second)) ] && break; sleep 0.1; done
+    quiet_bytes=$(stat -c %s "$tmp/sink.raw")
     xdotool mousemove --window "$window" 36 20 click 1
     sleep 1.5 # the sidebar slides open
     xdotool mousemove --window "$window" 64 88 click 1
-    record "$tmp/after.raw" 10
+    sleep 10
+    kill "${pids[-1]}"
+    wait "${pids[-1]}" || true
+    # The overall RMS level in dBFS (sox prints it first, then one per channel).
+    level() { sox -t raw -r 48000 -e signed -b 16 -c 2 - -n stats 2>&1 | awk "/^RMS lev dB/ { print \$4 }"; }
+    total_bytes=$(stat -c %s "$tmp/sink.raw")
+    echo "recorded $((quiet_bytes / second)) s before the clicks, $(((total_bytes - quiet_bytes) / second)) s after"
+    [ "$quiet_bytes" -ge "$second" ] && [ $((total_bytes - quiet_bytes)) -ge $((9 * second)) ] ||
+      { echo "the sink recording is too short"; exit 1; }
+    before=$(head -c "$quiet_bytes" "$tmp/sink.raw" | level)
     # The last three seconds: by then the first play has fetched and decoded its loop.
-    sox -t raw -r 48000 -e signed -b 16 -c 2 "$tmp/after.raw" -t raw "$tmp/tail.raw" trim 7 3
-    before=$(level "$tmp/before.raw")
-    after=$(level "$tmp/tail.raw")
-    echo "null sink RMS: ${before} dB before the clicks, ${after} dB 7-10 s after the tile click"
-    echo "kelvra printed: $(wc -l <"$tmp/kelvra.log") lines"; cat "$tmp/kelvra.log"
-    awk -v b="$before" -v a="$after" "BEGIN { exit !((b == \"-inf\" || b < -70) && a != \"-inf\" && a > -40) }"
+    after=$(tail -c $((3 * second)) "$tmp/sink.raw" | level)
+    echo "null sink RMS: $before dB before the clicks, $after dB in the last 3 s (of 11.5 s after the first click)"
+    echo "kelvra printed $(wc -l <"$tmp/kelvra.log") lines:"
+    cat "$tmp/kelvra.log"
+    [ "$before" = "-inf" ] || awk -v b="$before" "BEGIN { exit !(b + 0 < -70) }" ||
+      { echo "the sink was not silent before the clicks"; exit 1; }
+    [ "$after" != "-inf" ] && awk -v a="$after" "BEGIN { exit !(a + 0 > -40) }" ||
+      { echo "no sound after clicking the first sound tile"; exit 1; }
   '
 }
 
@@ -241,7 +255,7 @@ say "fresh-debian-check: $(git -C "$repo" rev-parse --short HEAD) of $repo ($(gi
 if [ "$rebootstrap" -eq 1 ] || [ ! -x "$pristine/usr/bin/apt-get" ]; then
   step "debootstrap --variant=minbase bookworm" make_pristine || exit 1
 else
-  say "fresh-debian-check: reusing the pristine root made $(stat -c %y "$pristine/etc/os-release" 2>/dev/null | cut -d. -f1) (--rebootstrap makes it again)"
+  say "fresh-debian-check: reusing the pristine root debootstrapped $(stat -c %y "$pristine/var/lib/dpkg/status" | cut -d. -f1) (--rebootstrap makes it again)"
 fi
 step "fresh root with a clean clone" prepare_test_root || exit 1
 step "./kelvra.sh test (the README's test command)" test_command || true

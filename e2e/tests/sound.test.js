@@ -227,6 +227,13 @@ describe('ambient sounds heard through the sink', () => {
   test('the nature loop repeats three times with no gap at its seams, at the file level', async (t) => {
     const recording = startRecording({ channels: CHANNELS });
     await (await tile('Nature')).click();
+    // Three periods and a margin from the moment it is heard, however long its first play took
+    // to start (seconds on a loaded machine).
+    await waitFor(() => onset(recording.peek().samples, { channels: CHANNELS }) >= 0, {
+      timeout: 15000,
+      interval: 100,
+      what: 'nature to be heard',
+    });
     await sleep((3 * NATURE_PERIOD_S + 3) * 1000);
     const { samples } = await recording.stop();
     await (await tile('Nature')).click();

@@ -4,7 +4,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { childrenOf, launch, makeHome, sleep, startDisplay, waitFor } from '../../e2e/lib/harness.js';
+import { childrenOf, launch, makeHome, sleep, waitFor } from '../../e2e/lib/harness.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -21,23 +21,20 @@ function driversOfThisProcess() {
 }
 
 /**
- * Runs `measure(display)` with a time limit; a start that fails or overruns is reported and left
- * out (null), its driver ended, and the display started afresh for the next one.
- * `state.display` is the display in use, replaced after a failure.
+ * Runs `measure()` with a time limit; a start that fails or overruns is reported and left out
+ * (null), and its driver ended.
  */
-export async function guarded(state, label, measure) {
+export async function guarded(label, measure) {
   let timer;
   const overrun = new Promise((_, reject) => {
     timer = setTimeout(() => reject(new Error(`no result within ${LIMIT_MS / 1000} s`)), LIMIT_MS);
   });
   try {
-    return await Promise.race([measure(state.display), overrun]);
+    return await Promise.race([measure(), overrun]);
   } catch (error) {
     console.log(`  (${label}: a start failed and is left out: ${error.message})`);
     for (const pid of driversOfThisProcess()) process.kill(pid, 'SIGTERM');
     await sleep(1000);
-    await state.display.stop().catch(() => {});
-    state.display = await startDisplay();
     return null;
   } finally {
     clearTimeout(timer);
@@ -49,13 +46,12 @@ export async function guarded(state, label, measure) {
  * runs `inspect(app)`; resolves to its result and that moment (ms since the epoch). The app, its
  * home and the stamp are gone afterwards.
  */
-export async function stampedStart(display, target, env, inspect) {
+export async function stampedStart(target, env, inspect) {
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-'));
   const stamp = path.join(scratch, 'exec');
   const home = makeHome();
   try {
     const app = await launch({
-      display,
       home,
       binary: path.join(here, 'exec-stamp.sh'),
       env: { KELVRA_BENCH_STAMP: stamp, KELVRA_BENCH_TARGET: target, ...env },

@@ -9,7 +9,6 @@
 // resource timing for the private scheme, so script and font fetches show only through the marks.
 import os from 'node:os';
 import path from 'node:path';
-import { startDisplay } from '../../e2e/lib/harness.js';
 import { median } from '../page/common.mjs';
 import { guarded, pollPage, stampedStart } from './guard.mjs';
 
@@ -29,43 +28,38 @@ const collect = `
   return { origin: performance.timeOrigin, points };
 `;
 
-async function measure(display, binary) {
-  const { result, exec } = await stampedStart(display, binary, {}, (app) => pollPage(app, collect, [], 'first paint'));
+async function measure(binary) {
+  const { result, exec } = await stampedStart(binary, {}, (app) => pollPage(app, collect, [], 'first paint'));
   const { origin, points } = result;
   const fromExec = { 'time origin': origin - exec };
   for (const [name, t] of Object.entries(points)) if (typeof t === 'number' && t > 0) fromExec[name] = origin + t - exec;
   return fromExec;
 }
 
-const state = { display: await startDisplay() };
-try {
-  await guarded(state, 'warm-up', (display) => measure(display, binaries[0])); // warms the page cache, unmeasured
-  const all = new Map(binaries.map((b) => [b, []]));
-  for (let i = 0; i < runs; i++) {
-    const order = i % 2 ? [...binaries].reverse() : binaries;
-    for (const b of order) {
-      const result = await guarded(state, path.relative(process.cwd(), b), (display) => measure(display, b));
-      if (result) all.get(b).push(result);
-    }
+await guarded('warm-up', () => measure(binaries[0])); // warms the page cache, unmeasured
+const all = new Map(binaries.map((b) => [b, []]));
+for (let i = 0; i < runs; i++) {
+  const order = i % 2 ? [...binaries].reverse() : binaries;
+  for (const b of order) {
+    const result = await guarded(path.relative(process.cwd(), b), () => measure(b));
+    if (result) all.get(b).push(result);
   }
-  console.log(`timeline: ${runs} interleaved runs each (load ${os.loadavg()[0].toFixed(1)})`);
-  console.log('  median    min   (step)  point: the time origin in ms after exec, the rest in ms after the time origin');
-  for (const [binary, results] of all) {
-    console.log(`${path.relative(process.cwd(), binary)}:`);
-    // Page points are placed after the time origin, so the spread of process start-up does not
-    // smear them.
-    const names = [...new Set(results.flatMap((r) => Object.keys(r)))];
-    const rows = names.map((name) => {
-      const xs = results.filter((r) => r[name] !== undefined).map((r) => r[name] - (name === 'time origin' ? 0 : r['time origin']));
-      return { name, ms: median(xs), min: Math.min(...xs), n: xs.length };
-    });
-    rows.sort((a, b) => (a.name === 'time origin' ? -1 : b.name === 'time origin' ? 1 : a.ms - b.ms));
-    let previous = 0;
-    for (const { name, ms, min, n } of rows) {
-      console.log(`  ${ms.toFixed(0).padStart(6)} ${min.toFixed(0).padStart(6)}  (+${(ms - previous).toFixed(0).padStart(4)})  ${name}${n < results.length ? ` [${n} runs]` : ''}`);
-      previous = name === 'time origin' ? 0 : ms;
-    }
+}
+console.log(`timeline: ${runs} interleaved runs each (load ${os.loadavg()[0].toFixed(1)})`);
+console.log('  median    min   (step)  point: the time origin in ms after exec, the rest in ms after the time origin');
+for (const [binary, results] of all) {
+  console.log(`${path.relative(process.cwd(), binary)}:`);
+  // Page points are placed after the time origin, so the spread of process start-up does not
+  // smear them.
+  const names = [...new Set(results.flatMap((r) => Object.keys(r)))];
+  const rows = names.map((name) => {
+    const xs = results.filter((r) => r[name] !== undefined).map((r) => r[name] - (name === 'time origin' ? 0 : r['time origin']));
+    return { name, ms: median(xs), min: Math.min(...xs), n: xs.length };
+  });
+  rows.sort((a, b) => (a.name === 'time origin' ? -1 : b.name === 'time origin' ? 1 : a.ms - b.ms));
+  let previous = 0;
+  for (const { name, ms, min, n } of rows) {
+    console.log(`  ${ms.toFixed(0).padStart(6)} ${min.toFixed(0).padStart(6)}  (+${(ms - previous).toFixed(0).padStart(4)})  ${name}${n < results.length ? ` [${n} runs]` : ''}`);
+    previous = name === 'time origin' ? 0 : ms;
   }
-} finally {
-  await state.display.stop();
 }

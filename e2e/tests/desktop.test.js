@@ -7,11 +7,10 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { isAlive, kelvraBinary, launch, makeHome, sleep, startDisplay, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
+import { APP_ID, isAlive, kelvraBinary, launch, makeHome, sleep, testDisplay, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
 import { byText, goTo, seedDatabase, visible } from '../lib/page.js';
 import { requireSink } from '../lib/sound.js';
 
-const APP_ID = 'app.kelvra.Kelvra';
 // The system's python has GLib's bindings; a user's python on PATH may not.
 const PYTHON = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 
@@ -224,14 +223,13 @@ describe('one instance per session', () => {
   let display, bus, home;
   const children = [];
   before(async () => {
-    display = await startDisplay();
+    display = testDisplay();
     bus = await startSessionBus();
     home = makeHome();
   });
   after(async () => {
     for (const child of children) await stop(child);
     await bus?.stop();
-    await display?.stop();
     home?.remove();
   });
 

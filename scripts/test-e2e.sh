@@ -2,7 +2,8 @@
 # End-to-end tests: the real executable driven through WebKitWebDriver, on a private test
 # desktop (Xvfb with openbox) with a private sound server whose null sink the sound tests record.
 # Usage: scripts/test-e2e.sh [path/to/kelvra [test files…]]   (default build/kelvra, every file)
-# Test files are named relative to e2e/, e.g. tests/sound.test.js.
+# Test files are named relative to e2e/, e.g. tests/sound.test.js. A test file (and with it every
+# suite, test and hook in it) that runs past 10 minutes fails (`--test-timeout`, e2e/package.json).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$(realpath "${1:-$root/build/kelvra}")"

@@ -334,17 +334,9 @@ describe('ambient sounds heard through the sink', () => {
   });
 
   test('all five tiles play together, each at its own volume', async (t) => {
-    // What each looped file gives alone, heard here (nature: its file's level, since its take
-    // would have to span a whole period): each first play also decodes its file, so all five
-    // start at once below.
-    const heardPower = new Map();
-    for (const { name, file } of TILES) {
+    // Each first play decodes its file, so that all five then start at once.
+    for (const { name } of TILES) {
       await playAndHear(name);
-      if (file === 'brownnoise') {
-        await (await slider(name)).sendKeys(Key.END);
-        await sleep(200); // the gain glides to full volume
-      }
-      if (file !== 'nature') heardPower.set(file, rms((await record(3000, { channels: CHANNELS })).samples) ** 2);
       await (await tile(name)).click();
     }
     // Brown noise at 37, the others at full volume.
@@ -357,13 +349,17 @@ describe('ambient sounds heard through the sink', () => {
       'return [...document.querySelectorAll("#sound-sidebar button[aria-pressed]")].map((b) => b.getAttribute("aria-pressed"))',
     );
     assert.deepEqual(pressed, ['true', 'true', 'true', 'true', 'true']);
-    await sleep(1500); // every sound has started: each was decoded on its first play
-    const together = rms((await record(4000, { channels: CHANNELS })).samples) ** 2;
+    await sleep(1500); // every sound has started
+    // 12 s: each loop resumes where it last paused, so the take holds other stretches of the
+    // files than any earlier one; over 12 s the mix of the five stays within 1.05 dB of their
+    // whole files' sum wherever each one stands (simulated over the decoded files: 2.1 dB for 4 s).
+    const together = rms((await record(12000, { channels: CHANNELS })).samples) ** 2;
     for (const name of names) await (await tile(name)).click();
 
-    // Unrelated sounds add by power: the mix is the sum of what each gave alone.
-    const natureWhole = rms(decodeFile(path.join(repoRoot, 'ui', 'public', 'nature.aac'), 1)) ** 2;
-    const expected = [...heardPower.entries()].reduce((sum, [file, p]) => sum + (file === 'brownnoise' ? p * 0.37 ** 2 : p), natureWhole);
+    // Unrelated sounds add by power: the mix is the sum of the five files' own levels, each
+    // playing at its file level (checked tile by tile above), brown noise at 0.37 of its amplitude.
+    const filePower = (file) => rms(decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), LOOPS[file].channels)) ** 2;
+    const expected = TILES.reduce((sum, { file }) => sum + filePower(file) * (file === 'brownnoise' ? 0.37 ** 2 : 1), 0);
     const differenceDb = 10 * Math.log10(together / expected);
     t.diagnostic(`five together: ${(10 * Math.log10(together)).toFixed(2)} dB heard, ${(10 * Math.log10(expected)).toFixed(2)} dB expected`);
     assert.ok(Math.abs(differenceDb) < 1.5, `the mix is ${differenceDb.toFixed(2)} dB off the sum of the five`);

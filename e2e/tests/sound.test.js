@@ -334,7 +334,12 @@ describe('ambient sounds heard through the sink', () => {
   });
 
   test('all five tiles play together, each at its own volume', async (t) => {
-    // Each first play decodes its file, so that all five then start at once.
+    // A start of its own: each loop resumes where it last paused, and here all of them stand
+    // at their beginnings, so the stretch of each file that the take below hears is known.
+    await app.quit();
+    app = await launch();
+    await openSoundSidebar(app.driver);
+    // Each first play decodes its file (and plays a moment of it), so that all five then start at once.
     for (const { name } of TILES) {
       await playAndHear(name);
       await (await tile(name)).click();
@@ -350,18 +355,23 @@ describe('ambient sounds heard through the sink', () => {
     );
     assert.deepEqual(pressed, ['true', 'true', 'true', 'true', 'true']);
     await sleep(1500); // every sound has started
-    // 12 s: each loop resumes where it last paused, so the take holds other stretches of the
-    // files than any earlier one; over 12 s the mix of the five stays within 1.05 dB of their
-    // whole files' sum wherever each one stands (simulated over the decoded files: 2.1 dB for 4 s).
     const together = rms((await record(12000, { channels: CHANNELS })).samples) ** 2;
     for (const name of names) await (await tile(name)).click();
 
-    // Unrelated sounds add by power: the mix is the sum of the five files' own levels, each
-    // playing at its file level (checked tile by tile above), brown noise at 0.37 of its amplitude.
-    const filePower = (file) => rms(decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), LOOPS[file].channels)) ** 2;
-    const expected = TILES.reduce((sum, { file }) => sum + filePower(file) * (file === 'brownnoise' ? 0.37 ** 2 : 1), 0);
+    // Unrelated sounds add by power: the mix is the sum of what each file holds over the stretch
+    // heard, about 2 to 14 s into each loop (a moment of the first play, then 1.5 s), each played
+    // at its file level (checked tile by tile above), brown noise at 0.37 of its amplitude. Half
+    // a second either way moves the sum by a few hundredths of a dB.
+    const stretchPower = (file) => {
+      const channels = LOOPS[file].channels;
+      const samples = decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), channels);
+      return rms(samples, 2 * RATE * channels, 14 * RATE * channels) ** 2;
+    };
+    const expected = TILES.reduce((sum, { file }) => sum + stretchPower(file) * (file === 'brownnoise' ? 0.37 ** 2 : 1), 0);
     const differenceDb = 10 * Math.log10(together / expected);
     t.diagnostic(`five together: ${(10 * Math.log10(together)).toFixed(2)} dB heard, ${(10 * Math.log10(expected)).toFixed(2)} dB expected`);
-    assert.ok(Math.abs(differenceDb) < 1.5, `the mix is ${differenceDb.toFixed(2)} dB off the sum of the five`);
+    // Brown noise at full volume would put the mix 0.82 dB above it, and any of the other four
+    // silent 0.58 dB or more below (computed from the same stretches of the files).
+    assert.ok(Math.abs(differenceDb) < 0.5, `the mix is ${differenceDb.toFixed(2)} dB off the sum of the five`);
   });
 });

@@ -15,24 +15,25 @@ start_desktop 2048x1536x24
 [ -n "${PULSE_SERVER:-}" ] || start_sound_server
 
 [ -d "$root/e2e/node_modules" ] || (cd "$root/e2e" && npm ci --no-audit --no-fund --loglevel=error)
-# The start-up floors: the app's page with its app module replaced by React alone, and by React
-# with the router, each served by its own build of the host. Start-up times spread widely (the
-# host and web processes take 0.4–1 s to start), hence more rounds than the other benchmarks.
+# Floors of the start-up and timer benchmarks: the same host serving a one-line page, the timer's
+# ring alone, and the app's page with its app module replaced by React alone or by React with the
+# router; each also in a build that sees a stand-in GPU, for WebKit's own rendering choice.
 floors="$build/bench-floor"
-ln -sfn ../../../ui/node_modules "$root/bench/startup/floor/node_modules"
+ln -sfn ../../ui/node_modules "$root/bench/floors/node_modules"
 for floor in react router; do
-  (cd "$root/bench/startup/floor" && KELVRA_FLOOR=$floor npx vite build --config vite.config.mjs \
+  (cd "$root/bench/floors" && KELVRA_FLOOR=$floor npx vite build --config vite.config.mjs \
     --outDir "$floors/$floor" --logLevel error)
 done
 cmake -S "$root" -B "$build" -DKELVRA_BUILD_BENCH=ON -DKELVRA_BENCH_FLOOR_DIR="$floors" >/dev/null
-cmake --build "$build" -j2 --target sql_bench bench_asset_handler kelvra_floor_react kelvra_floor_router >/dev/null
+hosts="kelvra kelvra_webkit_choice"
+for floor in bare ring react router; do hosts="$hosts kelvra_floor_$floor kelvra_floor_${floor}_webkit_choice"; done
+cmake --build "$build" -j2 --target sql_bench bench_asset_handler xwatch $hosts >/dev/null
 
-echo "== start-up and idle memory (host with the page vs. a one-line page, React alone, React + router)"
-node "$root/bench/startup/run.mjs" "$build/kelvra" "${KELVRA_BENCH_STARTUP_RUNS:-9}" \
-  "react=$build/kelvra_floor_react" "react+router=$build/kelvra_floor_router"
+echo "== start-up and idle cost, as a person starts the app, against a one-line page, React alone and React + router"
+node "$root/bench/startup/run.mjs" "$build" "${KELVRA_BENCH_STARTUP_RUNS:-5}"
 
-echo "== where the page's start-up time goes (its timeline after the time origin)"
-node "$root/bench/startup/timeline.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
+echo "== a running timer, as a person runs it, against the timer's ring alone; five sounds playing"
+node "$root/bench/startup/timer.mjs" "$build" "${KELVRA_BENCH_TIMER_RUNS:-3}"
 
 echo "== SQL bridge: the page's insert through Bridge::handle vs. the same statement in-process"
 "$build/host/src/sql/sql_bench"
@@ -40,17 +41,26 @@ echo "== SQL bridge: the page's insert through Bridge::handle vs. the same state
 echo "== asset handler: the largest asset through AssetHandler::handle vs. a bare Brotli decode"
 "$build/host/src/assets/bench_asset_handler"
 
+# The page benchmarks drive the page through WebDriver, whose sessions get the same rendering as
+# a plain start. Those that draw or hold memory run in both modes: as started, and WebKit's own
+# choice (composited; on a machine without a GPU, through Mesa's software rasteriser).
+modes=("as started=$build/kelvra" "WebKit's default=$build/kelvra_webkit_choice")
+
 echo "== page round trip: load + execute through the command channel vs. the same insert in-process"
 node "$root/bench/page/roundtrip.mjs" "$build/kelvra" "$build/host/src/sql/sql_bench" 500
 
 echo "== fetchAllTasks: invoke to the page's Task array vs. sqlite3 -json, and the web process's memory"
 node "$root/bench/page/fetch-all.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
 
-echo "== home screen: 500 of today's tasks vs. none, and scrolling them"
-node "$root/bench/page/home-render.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
+for mode in "${modes[@]}"; do
+  echo "== home screen: 500 of today's tasks vs. none, and scrolling them (${mode%%=*})"
+  node "$root/bench/page/home-render.mjs" "${mode#*=}" "${KELVRA_BENCH_RUNS:-5}"
+done
 
 echo "== statistics screen: 100,000 tasks, click to chart vs. the select alone"
 node "$root/bench/page/stats.mjs" "$build/kelvra" 3
 
-echo "== ambient sounds: PSS with all five playing above the idle app (bound 150 MB)"
-node "$root/bench/page/sounds-memory.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-3}"
+for mode in "${modes[@]}"; do
+  echo "== ambient sounds: PSS with all five playing above the idle app, bound 150 MB (${mode%%=*})"
+  node "$root/bench/page/sounds-memory.mjs" "${mode#*=}" "${KELVRA_BENCH_RUNS:-3}"
+done

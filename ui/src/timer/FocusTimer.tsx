@@ -1,12 +1,14 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { CircularProgressbar, buildStyles } from 'react-circular-progressbar';
 import 'react-circular-progressbar/dist/styles.css';
+import { deletedSince, deletionStamp } from '../data/deletions';
 import type { Task } from '../data/task';
 import { updateTask } from '../data/tasks';
 import { notifyPhaseEnd } from '../host/notify';
 import { currentTaskStore } from '../state/currentTaskStore';
 import type { Settings } from '../state/settings';
-import { playCue, preloadCues } from './cues';
+import { expectCue, playCue, preloadCues } from './cues';
+import { ringDevicePx, ringTransition } from './ringMotion';
 import { PauseGlyph, PlayGlyph, ResetGlyph } from './timerIcons';
 import {
   endPhase,
@@ -28,6 +30,8 @@ interface Run extends RunBinding {
   startedAt: number;
   startRemaining: number;
   task: Task;
+  /** Deletions after this one are the bound task's fate. */
+  deletionStamp: number;
   ended: boolean;
 }
 
@@ -37,10 +41,14 @@ const START_LABELS: Record<TimerPhase, string> = {
   longBreak: 'start long break',
 };
 
-function ringStyles(full: boolean) {
+const RING_STROKE = 15;
+/** The ring's drawn width before it has been measured: the timer column's usual size. */
+const RING_WIDTH_GUESS = 128;
+
+function ringStyles(full: boolean, pathTransition: string) {
   const styles = buildStyles({
     strokeLinecap: 'round',
-    pathTransition: 'stroke-dashoffset 0.5s ease 0s',
+    pathTransition,
     trailColor: '#0006',
     // Full colour only for the finished countdown.
     pathColor: full ? '#75c987' : '#75c98780',
@@ -70,18 +78,19 @@ export function FocusTimer({
   const [run, setRun] = useState<Run | null>(null);
 
   // A phase ends in a timer callback; it must see the inputs of the latest draw.
-  const latest = useRef({ currentTask, update, setUpdate });
+  const latest = useRef({ update, setUpdate });
   useLayoutEffect(() => {
-    latest.current = { currentTask, update, setUpdate };
+    latest.current = { update, setUpdate };
   });
 
   const finish = useCallback((ending: Run) => {
     if (ending.ended) return;
     ending.ended = true;
     const inputs = latest.current;
-    // The home screen clears the current task when that task is deleted. A pomodoro whose
-    // task was taken away mid-run credits nobody, so a deleted task is not brought back.
-    const creditTo = inputs.currentTask === null ? null : ending.task;
+    // The credit follows the bound task, whatever is current now: a task deleted during the
+    // run gets nothing written and is not brought back; one that still exists is credited
+    // and becomes current again, even if the current task was cleared meanwhile.
+    const creditTo = deletedSince(ending.task.id, ending.deletionStamp) ? null : ending.task;
     const end = endPhase(ending, creditTo);
 
     setRun(null);
@@ -105,6 +114,8 @@ export function FocusTimer({
 
   useEffect(() => {
     if (!run) return;
+    // The phase ends one second after its last second is shown.
+    const cancelCue = expectCue(run.startedAt + (run.startRemaining + 1) * 1000);
     let handle: number | undefined;
     const tick = () => {
       const elapsed = performance.now() - run.startedAt;
@@ -116,7 +127,10 @@ export function FocusTimer({
       handle = window.setTimeout(tick, msUntilNextTick(elapsed));
     };
     handle = window.setTimeout(tick, msUntilNextTick(performance.now() - run.startedAt));
-    return () => window.clearTimeout(handle);
+    return () => {
+      window.clearTimeout(handle);
+      cancelCue();
+    };
   }, [run, finish]);
 
   const start = () => {
@@ -128,6 +142,7 @@ export function FocusTimer({
       pomodoroCount: clock.pomodoroCount,
       settings,
       task: currentTask,
+      deletionStamp: deletionStamp(),
       ended: false,
     });
     // Ready the cues now, so the phase's end only starts a source. Making the audio context
@@ -157,14 +172,24 @@ export function FocusTimer({
   const percentage = progressPercent(clock.remainingSeconds, settings);
   const isRunning = run !== null;
 
+  // The arc's transition suits the size of its move on screen (see ringMotion). Worked out
+  // while drawing, from the last drawn value; drawing twice in a row gives the same answer.
+  const ringBox = useRef<HTMLDivElement>(null);
+  const drawn = useRef({ percentage, transition: ringTransition(0) });
+  if (drawn.current.percentage !== percentage) {
+    const width = ringBox.current?.querySelector('svg')?.getBoundingClientRect().width || RING_WIDTH_GUESS;
+    const move = ((percentage - drawn.current.percentage) / 100) * ringDevicePx(width, RING_STROKE, window.devicePixelRatio);
+    drawn.current = { percentage, transition: ringTransition(move) };
+  }
+
   return (
     <div className="flex w-full flex-col">
-      <div className="w-full p-1">
+      <div ref={ringBox} className="w-full p-1">
         <CircularProgressbar
           value={percentage}
           text={formatRemaining(clock.remainingSeconds)}
-          strokeWidth={15}
-          styles={ringStyles(percentage === 100)}
+          strokeWidth={RING_STROKE}
+          styles={ringStyles(percentage === 100, drawn.current.transition)}
         />
       </div>
       <div className="h-16 w-full rounded-xl p-2">

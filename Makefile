@@ -3,6 +3,8 @@ BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The project's own Node, when scripts/setup.sh installed one, comes first for every recipe.
+export PATH := $(shell root='$(CURDIR)'; . '$(CURDIR)/scripts/lib/node.sh'; printf '%s' "$$PATH")
 
 .PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind bench install deb clean
 
@@ -26,15 +28,23 @@ run:
 	$(MAKE) build
 	./$(BUILD)/kelvra
 
+# Runs one step of `make test` and closes it with one line and its time, so that a long run's
+# log ends in a summary that can be read at a glance.
+define step
+	@start=$$(date +%s); if $(MAKE) --no-print-directory $(1); then \
+	  echo "make test: $(firstword $(1)) passed in $$(( $$(date +%s) - start )) s"; \
+	else echo "make test: $(firstword $(1)) FAILED after $$(( $$(date +%s) - start )) s"; exit 1; fi
+endef
+
 test:
-	$(MAKE) setup-test
-	$(MAKE) build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON"
-	$(MAKE) test-unit
-	$(MAKE) test-sanitizers
-	$(MAKE) test-fuzz
-	$(MAKE) test-valgrind
-	$(MAKE) test-ui
-	$(MAKE) test-e2e
+	$(call step,setup-test)
+	$(call step,build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON")
+	$(call step,test-unit)
+	$(call step,test-sanitizers)
+	$(call step,test-fuzz)
+	$(call step,test-valgrind)
+	$(call step,test-ui)
+	$(call step,test-e2e)
 
 test-unit:
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Page tests: type check, lint (the page's import layers among its rules), then Vitest.
 set -euo pipefail
-cd "$(dirname "$0")/../ui"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=lib/node.sh
+. "$root/scripts/lib/node.sh"
+cd "$root/ui"
 npx tsc -b
 npx eslint .
 npx vitest run

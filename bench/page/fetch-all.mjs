@@ -49,8 +49,8 @@ const FETCH_ALL = `
 // The same load and select through the host entry function, without the page's mapping.
 const SELECT_ALONE = `
   const t0 = performance.now();
-  const db = await call('plugin:sql|load', { db: 'sqlite:test.db' });
-  const rows = await call('plugin:sql|select', { db, query: 'SELECT * FROM tasks', values: [] });
+  const db = await invoke('plugin:sql|load', { db: 'sqlite:test.db' });
+  const rows = await invoke('plugin:sql|select', { db, query: 'SELECT * FROM tasks', values: [] });
   return { count: rows.length, selectMs: performance.now() - t0 };
 `;
 
@@ -108,8 +108,8 @@ for (const count of (process.env.KELVRA_BENCH_ROWS ?? "10000,100000").split(",")
     const split = await inPage(
       app.driver,
       `
-      const db = await call('plugin:sql|load', { db: 'sqlite:test.db' });
-      const text = JSON.stringify(await call('plugin:sql|select', { db, query: 'SELECT * FROM tasks', values: [] }));
+      const db = await invoke('plugin:sql|load', { db: 'sqlite:test.db' });
+      const text = JSON.stringify(await invoke('plugin:sql|select', { db, query: 'SELECT * FROM tasks', values: [] }));
       const t0 = performance.now();
       JSON.parse(text);
       return { parseMs: performance.now() - t0, chars: text.length };

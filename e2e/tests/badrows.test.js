@@ -4,7 +4,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { launch, makeHome, startDisplay, waitFor } from '../lib/harness.js';
+import { launch, makeHome, waitFor } from '../lib/harness.js';
 import { clickWhenUncovered, goTo, seedDatabase, sqlRows, sqlShell, taskCard, visible } from '../lib/page.js';
 
 const LONG_NAME = 'x'.repeat(300);
@@ -34,21 +34,18 @@ describe('rows that do not hold a task', () => {
   ];
   const badIds = ['"b1"', '"b2"', '"b3"', '"b4"', '"b5"', 'null'];
 
-  let display;
   let home;
   let app;
   before(async () => {
-    display = await startDisplay();
     home = makeHome();
     seedDatabase(home, insert(good));
     // One zone for the page and the seeded dates, so "today" is the same day for both.
-    app = await launch({ display, home, env: { TZ: 'UTC' } });
+    app = await launch({ home, env: { TZ: 'UTC' } });
     await visible(app.driver, By.xpath(`//ul[@aria-label="Today's tasks"]/li`), 15000);
   });
   after(async () => {
     await app?.quit();
     home?.remove();
-    await display?.stop();
   });
 
   test('Home and Data show exactly the good rows, with one console error per bad row', async () => {

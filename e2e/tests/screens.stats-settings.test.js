@@ -3,7 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
-import { launch, makeHome, sleep, startDisplay, waitFor } from '../lib/harness.js';
+import { launch, makeHome, sleep, waitFor } from '../lib/harness.js';
 import { appOnSeededHome, sqlShell as sql, visible } from '../lib/page.js';
 
 const link = (text) => By.xpath(`//header//a[normalize-space()=${JSON.stringify(text)}]`);
@@ -119,19 +119,16 @@ describe('statistics and delete-all', () => {
 });
 
 describe('settings', () => {
-  let display;
   let home;
-  before(async () => {
-    display = await startDisplay();
+  before(() => {
     home = makeHome();
   });
-  after(async () => {
+  after(() => {
     home?.remove();
-    await display?.stop();
   });
 
   test('a saved length survives a restart; an unsaved change is dropped on leaving', async () => {
-    const first = await launch({ display, home });
+    const first = await launch({ home });
     try {
       const { driver } = first;
       await go(driver, 'Settings');
@@ -159,7 +156,7 @@ describe('settings', () => {
       await first.quit();
     }
 
-    const second = await launch({ display, home });
+    const second = await launch({ home });
     try {
       await go(second.driver, 'Settings');
       assert.equal(await counterValue(second.driver, 'Time For Pomodoro :'), '160');

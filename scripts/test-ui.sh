@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Page tests: type check, lint (the page's import layers among its rules), then Vitest.
+# Page tests: type check, lint (the page's import layers among its rules), the Prettier check of
+# ui, e2e and bench (Prettier is installed with the page's tools), then Vitest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=lib/node.sh
@@ -7,4 +8,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root/ui"
 npx tsc -b
 npx eslint .
+npm run --silent format:check
 npx vitest run

@@ -1,26 +1,16 @@
 #include "channel/answer_script.hpp"
 
 #include "channel/outcome.hpp"
+#include "text/utf8.hpp"
 
 namespace kelvra::channel {
-namespace {
-
-std::size_t utf8_length(std::string_view text) {
-  std::size_t n = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
-}  // namespace
 
 bool deliver_as_string(std::string_view json, std::size_t string_limit) {
   // A character takes one to four bytes, so only text near either limit needs counting.
   const std::size_t bytes = json.size();
   if (bytes <= inline_answer_limit) return false;
   if (bytes / 4 > inline_answer_limit && bytes < string_limit) return true;
-  const std::size_t length = utf8_length(json);
+  const std::size_t length = text::count_code_points(json);
   return length > inline_answer_limit && length < string_limit;
 }
 

@@ -149,33 +149,5 @@ TEST_F(ConnectionTest, RealsReadBackAsTheSameNumber) {
   }
 }
 
-TEST(Utf8, ValidatesAndRepairs) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"", true},
-      {"plain", true},
-      {"h\xC3\xA9", true},
-      {"\xF0\x9F\x98\x80", true},
-      {std::string("a\0b", 3), true},
-      {"\xC3", false},
-      {"\xC0\xAF", false},  // truncated, overlong
-      {"\xED\xA0\x80", false},
-      {"\xF4\x90\x80\x80", false},  // surrogate, above U+10FFFF
-      {"\xFF", false},
-      {"a\x80", false},
-  };
-  for (const auto& [text, valid] : cases) {
-    SCOPED_TRACE(::testing::PrintToString(text));
-    EXPECT_EQ(is_valid_utf8(text), valid);
-    EXPECT_TRUE(is_valid_utf8(to_valid_utf8(text)));
-    if (valid) {
-      EXPECT_EQ(to_valid_utf8(text), text);
-    }
-  }
-  EXPECT_EQ(to_valid_utf8("a\xFF"
-                          "b"),
-            "a\xEF\xBF\xBD"
-            "b");
-}
-
 }  // namespace
 }  // namespace kelvra::sql

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/greet.hpp"
+#include "app/host_commands.hpp"
 
 namespace kelvra::app {
 namespace {

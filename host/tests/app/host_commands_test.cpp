@@ -1,4 +1,4 @@
-#include "app/greet.hpp"
+#include "app/host_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/version.hpp"
+
 namespace kelvra::app {
 namespace {
 
@@ -22,6 +24,11 @@ TEST(SemanticVersion, ParsesOnlyPlainMajorMinorPatch) {
       EXPECT_EQ(got->to_string(), c.parsed->to_string()) << c.text;
     }
   }
+}
+
+// The version is declared once, in the build; a form the host cannot parse would stop it at start.
+TEST(HostConfig, CarriesTheProjectsVersion) {
+  EXPECT_EQ(make_host_config().version.to_string(), kVersion);
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ class Router {
   void add_plugin(std::string name, std::shared_ptr<Plugin> plugin);
   void set_command_handler(CommandHandler handler);
 
-  // Parses `text` and answers it exactly once through `sinks.answer`, or reports a malformed
-  // message through `sinks.console_error` without answering.
+  // Parses `text` and answers it exactly once through `sinks.answer` (a message nested too deeply
+  // with a failure that says so), or reports a malformed message through `sinks.console_error`
+  // without answering.
   void route(std::string_view text, const Sinks& sinks);
 
   // Lets every plug-in release its resources; later calls do nothing.

@@ -207,37 +207,54 @@ TEST(Router, PluginReceivesEveryFieldOfTheMessage) {
 }
 
 // Copying or printing a value recurses once per level: a message nested 100,000 deep used to
-// overflow the stack in the plug-in's copy of its arguments.
-TEST(Router, MessagesNestedTooDeeplyAreReportedNotHandled) {
+// overflow the stack in the plug-in's copy of its arguments. Such a message never reaches a
+// handler; it is answered with a failure when its top level says whom to answer.
+TEST(Router, MessagesNestedTooDeeplyAreRefused) {
   struct Copier : Plugin {
     void handle(const std::string&, const Json& message, Reply reply) override {
       const Json copy = message;
       reply(Outcome::success(copy["values"].dump().size()));
     }
   };
-  const auto message = [](std::size_t inner_levels, const std::string& name = "") {
-    return R"({"cmd":"plugin:sql|execute","callback":1,"error":2,"name":")" + name + R"(","values":)" +
+  const auto message = [](std::size_t inner_levels, const std::string& name = "",
+                          const std::string& ids = R"("callback":1,"error":2)") {
+    return R"({"cmd":"plugin:sql|execute",)" + ids + R"(,"name":")" + name + R"(","values":)" +
            std::string(inner_levels, '[') + std::string(inner_levels, ']') + "}";
   };
+  const std::string too_deep = "command message is nested deeper than 128 levels";
   struct Case {
     std::string text;
-    bool answered;
+    std::optional<Answer> answer;  // none: one console error instead
   };
   const Case cases[] = {
-      {message(max_message_depth - 1), true},  // the object itself is one level
-      {message(max_message_depth), false},
-      {message(100'000), false},
-      {message(10, std::string(100'000, '[') + "\\\"{"), true},  // brackets inside a string do not count
+      {message(max_message_depth - 1), Answer{1, 2 * (max_message_depth - 1), ""}},  // the object itself is one level
+      {message(max_message_depth), Answer{2, too_deep, ""}},
+      {message(100'000), Answer{2, too_deep, ""}},
+      {R"({"values":[[[]]],"error":7,"cmd":"x","callback":6,"deep":)" + std::string(200, '[') +
+           std::string(200, ']') + "}",
+       Answer{7, too_deep, ""}},
+      // brackets inside a string do not count
+      {message(10, std::string(100'000, '[') + "\\\"{"), Answer{1, 20, ""}},
+      // a deep message that does not name both ids, or does not parse, cannot be answered
+      {message(100'000, "", R"("callback":1)"), std::nullopt},
+      {message(100'000, "", R"("callback":1,"error":-2)"), std::nullopt},
+      {message(100'000).substr(0, 50'000), std::nullopt},
+      {"[" + message(200) + "]", std::nullopt},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 120));
     Router router = make_router(std::make_shared<Copier>());
     Recorder rec;
     router.route(c.text, rec.sinks());
-    EXPECT_EQ(rec.answers.size(), c.answered ? 1u : 0u) << c.text.substr(0, 120);
-    EXPECT_EQ(rec.console_errors.size(), c.answered ? 0u : 1u) << c.text.substr(0, 120);
-    if (!c.answered && !rec.console_errors.empty()) {
-      EXPECT_EQ(rec.console_errors[0], "command message is nested deeper than 128 levels");
+    if (!c.answer) {
+      EXPECT_TRUE(rec.answers.empty());
+      EXPECT_EQ(rec.console_errors.size(), 1u);
+      continue;
     }
+    EXPECT_TRUE(rec.console_errors.empty());
+    ASSERT_EQ(rec.answers.size(), 1u);
+    EXPECT_EQ(rec.answers[0].id, c.answer->id);
+    EXPECT_EQ(rec.answers[0].value, c.answer->value);
   }
 }
 

@@ -37,7 +37,7 @@ test:
 	$(MAKE) test-e2e
 
 test-unit:
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 
 test-ui:
 	scripts/test-ui.sh

@@ -41,12 +41,11 @@ void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar
 
 void on_notify_answered(GObject* source, GAsyncResult* result, gpointer data) {
   auto* weak = static_cast<std::weak_ptr<State>*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (auto state = weak->lock(); state && reply) g_variant_get(reply, "(u)", &state->shown_id);
-  if (reply) g_variant_unref(reply);
   // No service, or one that refused: the notification is simply not shown.
-  if (error) g_error_free(error);
+  GErrorPtr error;
+  const GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out_error(error)));
+  if (auto state = weak->lock(); state && reply) g_variant_get(reply.get(), "(u)", &state->shown_id);
   delete weak;
 }
 

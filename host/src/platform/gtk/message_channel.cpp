@@ -45,13 +45,12 @@ const std::string bridge_world_script = std::string(R"JS((() => {
 
 // Injected into the top frame only: subframes get neither the entry function nor the bridge.
 void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
-  WebKitUserScript* script =
+  const GPtr<WebKitUserScript, webkit_user_script_unref> script(
       world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
             : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
 }
 
 }  // namespace
@@ -73,18 +72,17 @@ struct MessageChannel::Target {
   void call_with_text(std::uint32_t id, std::string json) {
     if (!view) return;
     auto* owned = new std::string(std::move(json));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        owned->c_str(), owned->size() + 1, [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+    const GBytesPtr bytes(g_bytes_new_with_free_func(
+        owned->c_str(), owned->size() + 1, [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&builder, "{sv}", "id", g_variant_new_string(std::to_string(id).c_str()));
-    g_variant_builder_add(&builder, "{sv}", "json", g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
-    g_bytes_unref(bytes);
-    GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+    g_variant_builder_add(&builder, "{sv}", "json",
+                          g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes.get(), TRUE));
+    const GVariantPtr arguments(g_variant_ref_sink(g_variant_builder_end(&builder)));
     const std::string_view body = channel::answer_function_body;
-    webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()), arguments,
-                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
-    g_variant_unref(arguments);
+    webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()),
+                                                   arguments.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 };
 
@@ -93,15 +91,15 @@ MessageChannel::MessageChannel(const app::HostConfig& config, channel::Router& r
 
 MessageChannel::~MessageChannel() {
   if (manager_) {
-    g_signal_handler_disconnect(manager_, handler_id_);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, handler_name, bridge_world);
-    g_object_unref(manager_);
+    g_signal_handler_disconnect(manager_.get(), handler_id_);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(manager_.get(), handler_name,
+                                                                           bridge_world);
   }
   target_->view = nullptr;
 }
 
 void MessageChannel::install(WebKitUserContentManager* manager) {
-  manager_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager));
+  manager_.reset(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)));
   handler_id_ = g_signal_connect(manager, (std::string("script-message-received::") + handler_name).c_str(),
                                  G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, bridge_world);

@@ -7,6 +7,7 @@
 
 #include "app/host_config.hpp"
 #include "channel/router.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 
 namespace kelvra::platform {
 
@@ -32,7 +33,7 @@ class MessageChannel {
 
   const app::HostConfig& config_;
   channel::Router& router_;
-  WebKitUserContentManager* manager_ = nullptr;
+  GObjectPtr<WebKitUserContentManager> manager_;
   gulong handler_id_ = 0;
   std::shared_ptr<Target> target_;
 };

@@ -7,9 +7,8 @@ namespace kelvra::platform {
 namespace {
 
 void open_externally(const char* uri) {
-  GError* raw_error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &raw_error)) {
-    GErrorPtr error(raw_error);
+  GErrorPtr error;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, out_error(error))) {
     g_warning("could not open %s: %s", uri, error ? error->message : "unknown error");
   }
 }

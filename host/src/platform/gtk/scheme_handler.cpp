@@ -67,10 +67,9 @@ void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
 void respond(WebKitURISchemeRequest* request, assets::AssetResponse& asset) {
   auto* body = new std::vector<std::uint8_t>(std::move(asset.body));
   const gsize size = body->size();
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), size, [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  const GBytesPtr bytes(g_bytes_new_with_free_func(
+      body->data(), size, [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
 
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(asset.status), nullptr);
@@ -106,10 +105,9 @@ void finish_request(GObject* object, GAsyncResult* result, gpointer) {
 void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
   try {
     auto* job = new Job{static_cast<const Source*>(user_data), webkit_uri_scheme_request_get_uri(request), {}, {}};
-    GTask* task = g_task_new(request, nullptr, finish_request, nullptr);
-    g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<Job*>(p); });
-    g_task_run_in_thread(task, serve_in_thread);
-    g_object_unref(task);
+    const GObjectPtr<GTask> task(g_task_new(request, nullptr, finish_request, nullptr));
+    g_task_set_task_data(task.get(), job, [](gpointer p) { delete static_cast<Job*>(p); });
+    g_task_run_in_thread(task.get(), serve_in_thread);
   } catch (const std::exception& e) {
     fail_request(request, e.what());
   }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 
 namespace kelvra::platform {
@@ -23,14 +24,13 @@ std::vector<std::string> preferred_languages() {
 
 // Hidden pages would otherwise run 1 s timers every 2 s, and the focus timer ticks each second.
 void keep_timers_running_when_hidden(WebKitSettings* settings) {
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
+  const GPtr<WebKitFeatureList, webkit_feature_list_unref> features(webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
     if (std::string_view(webkit_feature_get_identifier(feature)) == "HiddenPageDOMTimerThrottling") {
       webkit_settings_set_feature_enabled(settings, feature, FALSE);
     }
   }
-  webkit_feature_list_unref(features);
 }
 
 }  // namespace

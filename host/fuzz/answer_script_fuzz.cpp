@@ -29,7 +29,7 @@ JSCContext* page() {
     g_object_unref(jsc_context_evaluate(c, setup, -1));
     // Not async as WebKit makes it, so that an exception in the body surfaces here.
     const std::string deliver =
-        "var deliver = function (id, json) {\n" + std::string(kelvra::channel::answer_function_body) + "\n};";
+        "var deliver = function (id, json) {\n" + std::string(kelvra::channel::kAnswerFunctionBody) + "\n};";
     g_object_unref(jsc_context_evaluate(c, deliver.data(), static_cast<gssize>(deliver.size())));
     return c;
   }();

@@ -11,7 +11,7 @@
 namespace kelvra::app {
 
 // Reverse-domain identifier; names both per-user folders.
-inline constexpr const char* app_identifier = "app.kelvra.Kelvra";
+inline constexpr const char* kAppIdentifier = "app.kelvra.Kelvra";
 
 struct SemanticVersion {
   unsigned major = 0;
@@ -57,7 +57,7 @@ struct WindowSettings {
 struct HostConfig {
   std::string product_name = "Kelvra";
   SemanticVersion version;  // the project's own, set by make_host_config
-  std::string identifier = app_identifier;
+  std::string identifier = kAppIdentifier;
   std::vector<WindowSettings> windows{WindowSettings{}};
   // The only URLs the host hands to the system's default handler.
   std::string open_url_scope = "^https?://";

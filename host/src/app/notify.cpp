@@ -27,9 +27,9 @@ text::Result<std::string> checked_text(const channel::Args& args, std::string_vi
 
 channel::Outcome notify(const channel::Json& message, const Notifier& notifier) {
   const channel::Args args(message, "notify");
-  auto title = checked_text(args, "title", max_notification_title);
+  auto title = checked_text(args, "title", kMaxNotificationTitle);
   if (!title) return channel::Outcome::failure(title.error());
-  auto body = checked_text(args, "body", max_notification_body);
+  auto body = checked_text(args, "body", kMaxNotificationBody);
   if (!body) return channel::Outcome::failure(body.error());
   if (notifier) notifier(Notification{std::move(title).value(), std::move(body).value()});
   return channel::Outcome::success(nullptr);

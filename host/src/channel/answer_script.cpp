@@ -8,10 +8,10 @@ namespace kelvra::channel {
 bool deliver_as_string(std::string_view json, std::size_t string_limit) {
   // A character takes one to four bytes, so only text near either limit needs counting.
   const std::size_t bytes = json.size();
-  if (bytes <= inline_answer_limit) return false;
-  if (bytes / 4 > inline_answer_limit && bytes < string_limit) return true;
+  if (bytes <= kInlineAnswerLimit) return false;
+  if (bytes / 4 > kInlineAnswerLimit && bytes < string_limit) return true;
   const std::size_t length = text::count_code_points(json);
-  return length > inline_answer_limit && length < string_limit;
+  return length > kInlineAnswerLimit && length < string_limit;
 }
 
 std::string answer_script(std::uint32_t id, std::string_view json) {
@@ -28,7 +28,7 @@ std::string answer_script(std::uint32_t id, std::string_view json) {
   return script;
 }
 
-const std::string_view answer_function_body =
+const std::string_view kAnswerFunctionBody =
     "const callback = window[\"_\" + id];\n"
     "if (typeof callback === \"function\") {\n"
     "  callback(JSON.parse(json));\n"

@@ -59,7 +59,7 @@ Json parse_top_level(std::string_view text) {
 }  // namespace
 
 ParsedMessage parse_command_message(std::string_view text) {
-  const bool too_deep = nests_deeper_than(text, max_message_depth);
+  const bool too_deep = nests_deeper_than(text, kMaxMessageDepth);
   Json parsed;
   try {
     parsed = too_deep ? parse_top_level(text) : Json::parse(text);
@@ -79,7 +79,7 @@ ParsedMessage parse_command_message(std::string_view text) {
   if (!read_id(parsed, "error", message.error, error)) return error;
   if (too_deep) {
     return RefusedMessage{std::move(message), "command message is nested deeper than " +
-                                                  std::to_string(max_message_depth) + " levels"};
+                                                  std::to_string(kMaxMessageDepth) + " levels"};
   }
   message.fields = std::move(parsed);
   return message;

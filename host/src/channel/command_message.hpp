@@ -33,7 +33,7 @@ using ParsedMessage = std::variant<CommandMessage, RefusedMessage, std::string>;
 // Deepest nesting of arrays and objects a message may have, itself counted. Copying and printing
 // a JSON value recurse once per level, so a message nested 100,000 deep would overflow the stack;
 // the page's own messages nest three levels at most. A deeper message is refused.
-inline constexpr std::size_t max_message_depth = 128;
+inline constexpr std::size_t kMaxMessageDepth = 128;
 
 ParsedMessage parse_command_message(std::string_view text);
 

@@ -9,7 +9,7 @@
 namespace kelvra::channel {
 namespace {
 
-constexpr std::string_view plugin_prefix = "plugin:";
+constexpr std::string_view kPluginPrefix = "plugin:";
 
 std::string remove_all(std::string_view text, std::string_view word) {
   std::string out;
@@ -49,12 +49,12 @@ void Router::route(std::string_view text, const Sinks& sinks) {
 
   // A throwing handler must still answer; the one-shot reply ignores this if it already did.
   try {
-    if (message.fields.contains(module_field)) {
+    if (message.fields.contains(kModuleField)) {
       reply(Outcome::failure("command " + message.cmd + " not found"));
       return;
     }
-    if (message.cmd.starts_with(plugin_prefix)) {
-      const std::string rest = remove_all(message.cmd, plugin_prefix);
+    if (message.cmd.starts_with(kPluginPrefix)) {
+      const std::string rest = remove_all(message.cmd, kPluginPrefix);
       const std::size_t bar = rest.find('|');
       const std::string name = rest.substr(0, bar);
       std::string word;

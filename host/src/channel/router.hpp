@@ -14,7 +14,7 @@
 namespace kelvra::channel {
 
 // Field reserved for built-in modules of the host; this host has none.
-inline constexpr std::string_view module_field = "__kelvraModule";
+inline constexpr std::string_view kModuleField = "__kelvraModule";
 
 // Where the router's results go. `answer` gets the id to call and the answer's JSON text (valid
 // UTF-8). It may be called from any thread (plug-ins answer from their workers); the platform

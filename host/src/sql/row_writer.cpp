@@ -30,8 +30,8 @@ void append_escaped(std::string& out, unsigned char c) {
     out += short_form;
     return;
   }
-  static constexpr char hex[] = "0123456789abcdef";
-  const char code[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
   out.append(code, sizeof code);
 }
 

@@ -19,7 +19,7 @@ class Page {
         "var settled = [];"
         "globalThis.console = { warn: (m) => warnings.push(m), error: (m) => errors.push(m) };");
     // WebKit runs the body as an async function whose parameters are the argument names.
-    run("var deliver = async function (id, json) {\n" + std::string(answer_function_body) + "\n};");
+    run("var deliver = async function (id, json) {\n" + std::string(kAnswerFunctionBody) + "\n};");
   }
   ~Page() { g_object_unref(ctx_); }
   Page(const Page&) = delete;
@@ -57,10 +57,10 @@ class Page {
   JSCContext* ctx_;
 };
 
-enum class Path { script, function };
+enum class Path { kScript, kFunction };
 
 void deliver(Page& page, Path path, std::uint32_t id, const std::string& json) {
-  if (path == Path::script) {
+  if (path == Path::kScript) {
     page.run(answer_script(id, json));
   } else {
     page.call(id, json);
@@ -82,13 +82,13 @@ TEST(AnswerScript, BothFormsDeliverValuesIntactThroughTheCallback) {
       "line\nbreak \u2028 separators \u2029 </script><!-- ${x} `tick` \x01",
       Json::parse("[]"),
       nullptr,
-      array_of_json_length(inline_answer_limit + 1, "it's a \\ back'slash\\' \"q\" </script>"),
+      array_of_json_length(kInlineAnswerLimit + 1, "it's a \\ back'slash\\' \"q\" </script>"),
       Json{{"rows", Json::array({Json{{"name", std::string(20'000, '\'') + "\\ \u2028 \u2029"}}})}},
       std::string(20'000, '\\'),
   };
-  for (const Path path : {Path::script, Path::function}) {
+  for (const Path path : {Path::kScript, Path::kFunction}) {
     for (const Json& value : values) {
-      SCOPED_TRACE(testing::Message() << (path == Path::script ? "script: " : "function: ")
+      SCOPED_TRACE(testing::Message() << (path == Path::kScript ? "script: " : "function: ")
                                       << value.dump().substr(0, 80));
       Page page;
       page.run("window._42 = (v) => { received.push(v); return 'unused'; };");
@@ -96,7 +96,7 @@ TEST(AnswerScript, BothFormsDeliverValuesIntactThroughTheCallback) {
       ASSERT_EQ(page.json("received.length"), 1);
       EXPECT_EQ(page.json("received[0]"), value);
       EXPECT_EQ(page.json("warnings.length"), 0);
-      if (path == Path::function) {
+      if (path == Path::kFunction) {
         EXPECT_EQ(page.json("settled"), Json::array({"ok"}));
       }
     }
@@ -104,7 +104,7 @@ TEST(AnswerScript, BothFormsDeliverValuesIntactThroughTheCallback) {
 }
 
 TEST(AnswerScript, BothFormsWarnWithTheIdWhenTheCallbackIsGone) {
-  for (const Path path : {Path::script, Path::function}) {
+  for (const Path path : {Path::kScript, Path::kFunction}) {
     for (const char* setup : {"", "window._7 = 5;"}) {
       SCOPED_TRACE(setup);
       Page page;
@@ -131,15 +131,15 @@ TEST(AnswerScript, TextGoesAsAStringOnlyBetweenTheInlineLimitAndTheStringLimit) 
     bool as_string;
   };
   const Case cases[] = {
-      {"at the inline limit", to_json(array_of_json_length(inline_answer_limit)), js_string_limit, false},
-      {"one past it", to_json(array_of_json_length(inline_answer_limit + 1)), js_string_limit, true},
-      {"a long string, too", to_json(std::string(inline_answer_limit * 2, 'x')), js_string_limit, true},
-      {"characters, not bytes, under", euros(inline_answer_limit - 4), js_string_limit, false},
-      {"characters, not bytes, over", euros(inline_answer_limit - 3), js_string_limit, true},
-      {"too long for a string", to_json(array_of_json_length(inline_answer_limit + 6)), inline_answer_limit + 6,
+      {"at the inline limit", to_json(array_of_json_length(kInlineAnswerLimit)), kJsStringLimit, false},
+      {"one past it", to_json(array_of_json_length(kInlineAnswerLimit + 1)), kJsStringLimit, true},
+      {"a long string, too", to_json(std::string(kInlineAnswerLimit * 2, 'x')), kJsStringLimit, true},
+      {"characters, not bytes, under", euros(kInlineAnswerLimit - 4), kJsStringLimit, false},
+      {"characters, not bytes, over", euros(kInlineAnswerLimit - 3), kJsStringLimit, true},
+      {"too long for a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)), kInlineAnswerLimit + 6,
        false},
-      {"just fits a string", to_json(array_of_json_length(inline_answer_limit + 6)), inline_answer_limit + 7, true},
-      {"far past the limit in bytes", std::string(inline_answer_limit * 5, '1'), inline_answer_limit * 5, false},
+      {"just fits a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)), kInlineAnswerLimit + 7, true},
+      {"far past the limit in bytes", std::string(kInlineAnswerLimit * 5, '1'), kInlineAnswerLimit * 5, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(deliver_as_string(c.json, c.string_limit), c.as_string) << c.label;

@@ -114,19 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
 // Plug-ins that misbehave must still produce exactly one answer.
 class FaultyPlugin : public Plugin {
  public:
-  enum class Mode { throws, answers_twice_then_throws, drops_reply, answers_from_thread };
+  enum class Mode { kThrows, kAnswersTwiceThenThrows, kDropsReply, kAnswersFromThread };
   explicit FaultyPlugin(Mode m) : mode(m) {}
   void handle(const std::string&, const Json&, Reply reply) override {
     switch (mode) {
-      case Mode::throws:
+      case Mode::kThrows:
         throw std::runtime_error("boom");
-      case Mode::answers_twice_then_throws:
+      case Mode::kAnswersTwiceThenThrows:
         reply(Outcome::success(1));
         reply(Outcome::success(2));
         throw std::runtime_error("late boom");
-      case Mode::drops_reply:
+      case Mode::kDropsReply:
         return;
-      case Mode::answers_from_thread:
+      case Mode::kAnswersFromThread:
         worker = std::thread([reply] { reply(Outcome::failure("from worker")); });
         return;
     }
@@ -142,10 +142,10 @@ TEST(Router, MisbehavingPluginsStillAnswerExactlyOnce) {
     Json value;
   };
   const Case cases[] = {
-      {FaultyPlugin::Mode::throws, 2, "boom"},
-      {FaultyPlugin::Mode::answers_twice_then_throws, 1, 1},
-      {FaultyPlugin::Mode::drops_reply, 2, "command ended without an answer"},
-      {FaultyPlugin::Mode::answers_from_thread, 2, "from worker"},
+      {FaultyPlugin::Mode::kThrows, 2, "boom"},
+      {FaultyPlugin::Mode::kAnswersTwiceThenThrows, 1, 1},
+      {FaultyPlugin::Mode::kDropsReply, 2, "command ended without an answer"},
+      {FaultyPlugin::Mode::kAnswersFromThread, 2, "from worker"},
   };
   for (const auto& c : cases) {
     auto plugin = std::make_shared<FaultyPlugin>(c.mode);
@@ -227,8 +227,8 @@ TEST(Router, MessagesNestedTooDeeplyAreRefused) {
     std::optional<Answer> answer;  // none: one console error instead
   };
   const Case cases[] = {
-      {message(max_message_depth - 1), Answer{1, 2 * (max_message_depth - 1), ""}},  // the object itself is one level
-      {message(max_message_depth), Answer{2, too_deep, ""}},
+      {message(kMaxMessageDepth - 1), Answer{1, 2 * (kMaxMessageDepth - 1), ""}},  // the object itself is one level
+      {message(kMaxMessageDepth), Answer{2, too_deep, ""}},
       {message(100'000), Answer{2, too_deep, ""}},
       {R"({"values":[[[]]],"error":7,"cmd":"x","callback":6,"deep":)" + std::string(200, '[') +
            std::string(200, ']') + "}",

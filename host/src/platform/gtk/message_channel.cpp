@@ -14,20 +14,20 @@
 namespace kelvra::platform {
 namespace {
 
-constexpr const char* handler_name = "kelvra";
-constexpr const char* bridge_world = "kelvra-bridge";
-constexpr const char* event_name = "kelvra-invoke";
+constexpr const char* kHandlerName = "kelvra";
+constexpr const char* kBridgeWorld = "kelvra-bridge";
+constexpr const char* kEventName = "kelvra-invoke";
 
 // Runs in the page's world before any page script. It keeps its own references to what it uses,
 // so a page that later replaces JSON.stringify or dispatchEvent still reaches the host.
-const std::string page_world_script = std::string(R"JS((() => {
+const std::string kPageWorldScript = std::string(R"JS((() => {
   const dispatch = EventTarget.prototype.dispatchEvent;
   const Custom = CustomEvent;
   const stringify = JSON.stringify;
   const target = document;
   Object.defineProperty(window, "__kelvraInvoke", {
     value: function __kelvraInvoke(message) {
-      dispatch.call(target, new Custom(")JS") + event_name + R"JS(", { detail: stringify(message) }));
+      dispatch.call(target, new Custom(")JS") + kEventName + R"JS(", { detail: stringify(message) }));
     },
     writable: false,
     configurable: false,
@@ -36,9 +36,9 @@ const std::string page_world_script = std::string(R"JS((() => {
 })();)JS";
 
 // Runs in the isolated world, which shares the DOM but not the page's globals.
-const std::string bridge_world_script = std::string(R"JS((() => {
-  const handler = window.webkit.messageHandlers.)JS") + handler_name + R"JS(;
-  document.addEventListener(")JS" + event_name + R"JS(", (event) => {
+const std::string kBridgeWorldScript = std::string(R"JS((() => {
+  const handler = window.webkit.messageHandlers.)JS") + kHandlerName + R"JS(;
+  document.addEventListener(")JS" + kEventName + R"JS(", (event) => {
     if (typeof event.detail === "string") handler.postMessage(event.detail);
   });
 })();)JS";
@@ -80,7 +80,7 @@ struct MessageChannel::Target {
     g_variant_builder_add(&builder, "{sv}", "json",
                           g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes.get(), TRUE));
     const GVariantPtr arguments(g_variant_ref_sink(g_variant_builder_end(&builder)));
-    const std::string_view body = channel::answer_function_body;
+    const std::string_view body = channel::kAnswerFunctionBody;
     webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()),
                                                    arguments.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
   }
@@ -92,19 +92,19 @@ MessageChannel::MessageChannel(const app::HostConfig& config, channel::Router& r
 MessageChannel::~MessageChannel() {
   if (manager_) {
     g_signal_handler_disconnect(manager_.get(), handler_id_);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(manager_.get(), handler_name,
-                                                                           bridge_world);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(manager_.get(), kHandlerName,
+                                                                           kBridgeWorld);
   }
   target_->view = nullptr;
 }
 
 void MessageChannel::install(WebKitUserContentManager* manager) {
   manager_.reset(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)));
-  handler_id_ = g_signal_connect(manager, (std::string("script-message-received::") + handler_name).c_str(),
+  handler_id_ = g_signal_connect(manager, (std::string("script-message-received::") + kHandlerName).c_str(),
                                  G_CALLBACK(on_message), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, bridge_world);
-  add_top_frame_script(manager, bridge_world_script, bridge_world);
-  add_top_frame_script(manager, page_world_script, nullptr);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandlerName, kBridgeWorld);
+  add_top_frame_script(manager, kBridgeWorldScript, kBridgeWorld);
+  add_top_frame_script(manager, kPageWorldScript, nullptr);
 }
 
 void MessageChannel::attach(WebKitWebView* view) {

@@ -13,12 +13,43 @@ kelvra_host_executable(kelvra kelvra_embedded_assets)
 install(TARGETS kelvra RUNTIME DESTINATION bin)
 include("${CMAKE_SOURCE_DIR}/packaging/cmake/install.cmake")
 
-# Start-up benchmark floors: the same host serving pages built by bench/startup/floor (React
-# alone, React with the router) from KELVRA_BENCH_FLOOR_DIR/<floor>.
+# Benchmark floors: the same host serving other pages. Two are static (bench/floors: a one-line
+# page, and the timer's ring alone in the app's font); two are built by bench/startup/floor from
+# the app's own page into KELVRA_BENCH_FLOOR_DIR/<floor> (React alone, React with the router).
 set(KELVRA_BENCH_FLOOR_DIR "" CACHE PATH "Built floor pages of the start-up benchmark")
-if(KELVRA_BUILD_BENCH AND KELVRA_BENCH_FLOOR_DIR)
-  foreach(floor react router)
-    kelvra_embed_assets(kelvra_floor_${floor}_assets "${KELVRA_BENCH_FLOOR_DIR}/${floor}")
+if(KELVRA_BUILD_BENCH)
+  set(static_floors "${CMAKE_BINARY_DIR}/bench-floors")
+  file(COPY "${CMAKE_SOURCE_DIR}/bench/floors/bare" "${CMAKE_SOURCE_DIR}/bench/floors/ring"
+       DESTINATION "${static_floors}")
+  file(COPY "${CMAKE_SOURCE_DIR}/ui/src/assets/fonts/sono-variable.ttf" DESTINATION "${static_floors}/ring")
+  set(floor_dirs "bare=${static_floors}/bare" "ring=${static_floors}/ring")
+  if(KELVRA_BENCH_FLOOR_DIR)
+    list(APPEND floor_dirs "react=${KELVRA_BENCH_FLOOR_DIR}/react" "router=${KELVRA_BENCH_FLOOR_DIR}/router")
+  endif()
+  foreach(entry IN LISTS floor_dirs)
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 floor)
+    list(GET pair 1 dir)
+    kelvra_embed_assets(kelvra_floor_${floor}_assets "${dir}")
     kelvra_host_executable(kelvra_floor_${floor} kelvra_floor_${floor}_assets)
+  endforeach()
+
+  # The same hosts, app included, told that this machine has a GPU (a stand-in render node), so
+  # that WebKit makes its own rendering choice here: accelerated compositing, through Mesa's
+  # software rasteriser when there is no GPU. They measure the pages' cost on that path.
+  set(stand_in_dri "${CMAKE_BINARY_DIR}/bench-dri")
+  file(MAKE_DIRECTORY "${stand_in_dri}")
+  file(TOUCH "${stand_in_dri}/renderD128")
+  foreach(entry IN LISTS floor_dirs ITEMS "app=")
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 floor)
+    set(assets kelvra_floor_${floor}_assets)
+    set(name kelvra_floor_${floor}_webkit_choice)
+    if(floor STREQUAL "app")
+      set(assets kelvra_embedded_assets)
+      set(name kelvra_webkit_choice)
+    endif()
+    kelvra_host_executable(${name} ${assets})
+    target_compile_definitions(${name} PRIVATE KELVRA_RENDER_NODE_DIR="${stand_in_dri}")
   endforeach()
 endif()

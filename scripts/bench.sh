@@ -13,24 +13,25 @@ start_desktop 2048x1536x24
 [ -n "${PULSE_SERVER:-}" ] || start_sound_server
 
 [ -d "$root/e2e/node_modules" ] || (cd "$root/e2e" && npm ci --no-audit --no-fund --loglevel=error)
-# The start-up floors: the app's page with its app module replaced by React alone, and by React
-# with the router, each served by its own build of the host. Start-up times spread widely (the
-# host and web processes take 0.4–1 s to start), hence more rounds than the other benchmarks.
+# Floors of the start-up and timer benchmarks: the same host serving a one-line page, the timer's
+# ring alone, and the app's page with its app module replaced by React alone or by React with the
+# router; each also in a build that sees a stand-in GPU, for WebKit's own rendering choice.
 floors="$build/bench-floor"
-ln -sfn ../../../ui/node_modules "$root/bench/startup/floor/node_modules"
+ln -sfn ../../ui/node_modules "$root/bench/floors/node_modules"
 for floor in react router; do
-  (cd "$root/bench/startup/floor" && KELVRA_FLOOR=$floor npx vite build --config vite.config.mjs \
+  (cd "$root/bench/floors" && KELVRA_FLOOR=$floor npx vite build --config vite.config.mjs \
     --outDir "$floors/$floor" --logLevel error)
 done
 cmake -S "$root" -B "$build" -DKELVRA_BUILD_BENCH=ON -DKELVRA_BENCH_FLOOR_DIR="$floors" >/dev/null
-cmake --build "$build" -j2 --target sql_bench bench_asset_handler kelvra_floor_react kelvra_floor_router >/dev/null
+hosts="kelvra kelvra_webkit_choice"
+for floor in bare ring react router; do hosts="$hosts kelvra_floor_$floor kelvra_floor_${floor}_webkit_choice"; done
+cmake --build "$build" -j2 --target sql_bench bench_asset_handler xwatch $hosts >/dev/null
 
-echo "== start-up and idle memory (host with the page vs. a one-line page, React alone, React + router)"
-node "$root/bench/startup/run.mjs" "$build/kelvra" "${KELVRA_BENCH_STARTUP_RUNS:-9}" \
-  "react=$build/kelvra_floor_react" "react+router=$build/kelvra_floor_router"
+echo "== start-up and idle cost, as a person starts the app, against a one-line page, React alone and React + router"
+node "$root/bench/startup/run.mjs" "$build" "${KELVRA_BENCH_STARTUP_RUNS:-7}"
 
-echo "== where the page's start-up time goes (its timeline after the time origin)"
-node "$root/bench/startup/timeline.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
+echo "== a running timer, as a person runs it, against the timer's ring alone; five sounds playing"
+node "$root/bench/startup/timer.mjs" "$build" "${KELVRA_BENCH_TIMER_RUNS:-3}"
 
 echo "== SQL bridge: the page's insert through Bridge::handle vs. the same statement in-process"
 "$build/host/src/sql/sql_bench"

@@ -1,86 +1,111 @@
-// Cold start and idle memory of the host with the real page, against the same host showing a
-// one-line page (KELVRA_BENCH_BARE_PAGE=1). Usage:
-//   node bench/startup/run.mjs path/to/kelvra [runs] [other/kelvra ...]
-// Further executables (say, a build of an earlier commit, or the floors of scripts/bench.sh: the
-// same host serving React alone, or React with the router) are measured in the same rounds,
-// interleaved with the others, and get their own line and ratio against the same bare page.
-// Each is a path or name=path.
+// Start-up and idle cost of the app as a person starts it, against floors measured in the same
+// rounds and the same rendering mode. Usage:
+//   node bench/startup/run.mjs BUILD_DIR [rounds]
 //
-// Start-up: exec of the host -> the page's first contentful paint (the app page draws nothing
-// before its shell is ready, so that paint is the shell; its #root must have content). Memory:
-// PSS summed over the host and every WebKit process under it, 2 s after the first paint.
-// Both variants run under WebDriver (automation mode: accelerated compositing off).
+// Each start is a plain exec of the executable (no automation, nothing that changes rendering)
+// with a fresh home; the Mesa shader cache is kept across the run, as a person's ~/.cache is.
+//   first frame: exec -> the first pixel of content on the X display (the app's green add button,
+//                the floors' green dot in the same place), seen from outside by xwatch;
+//   idle PSS:    summed over the host and its WebKit processes, 3 s after that frame;
+//   idle CPU:    the same processes over the 5 s that follow.
+// Floors: a one-line page, React alone, React with the router (the app's own page with its app
+// module replaced), each served by its own build of the same host.
+//
+// Rendering modes: "as started" is what a person gets. On a machine without a GPU the host turns
+// compositing off, which is then also the "compositing off" mode; WebKit's own choice there
+// (accelerated compositing through Mesa's software rasteriser) is measured with the hosts built
+// to see a stand-in render node. With a GPU, "as started" is WebKit's own choice and compositing
+// off is measured with WEBKIT_DISABLE_COMPOSITING_MODE=1.
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { sleep, startDisplay } from '../../e2e/lib/harness.js';
-import { median, range, treePssKiB } from '../page/common.mjs';
-import { guarded, pollPage, stampedStart } from './guard.mjs';
+import { sleep } from '../../e2e/lib/harness.js';
+import { median, range } from '../page/common.mjs';
+import { cpuOver, FIRST_CONTENT, hasRenderNode, startPlain, treePssMiB, xwatchAt } from '../lib/plainStart.mjs';
 
-const binary = path.resolve(process.argv[2] ?? 'build/kelvra');
-const runs = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 5);
-const others = process.argv.slice(4).map((arg) => {
-  const [name, target] = arg.includes('=') ? arg.split(/=(.*)/s) : [path.relative(process.cwd(), arg), arg];
-  return { name, target: path.resolve(target) };
-});
+const build = path.resolve(process.argv[2] ?? 'build');
+const rounds = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 7);
+const xwatch = xwatchAt(build);
 
-async function measure(display, bare, target = binary) {
-  const env = bare ? { KELVRA_BENCH_BARE_PAGE: '1' } : {};
-  const { result, exec } = await stampedStart(display, target, env, async (app) => {
-    const painted = await pollPage(
-      app,
-      `const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-       const ready = arguments[0] || (document.getElementById('root')?.childElementCount ?? 0) > 0;
-       return paint && ready ? [performance.timeOrigin, paint.startTime] : null;`,
-      [bare],
-      'first paint',
-    );
-    await sleep(2000);
-    return { painted, pssMiB: treePssKiB(app.pid) / 1024 };
-  });
-  const [origin, paintMs] = result.painted;
-  return { startMs: origin + paintMs - exec, pageMs: paintMs, pssMiB: result.pssMiB };
+const floors = [
+  ['one-line page', 'kelvra_floor_bare'],
+  ['React alone', 'kelvra_floor_react'],
+  ['React + router', 'kelvra_floor_router'],
+].filter(([, exe]) => existsSync(path.join(build, exe)));
+const pages = [...floors, ['the app', 'kelvra']];
+
+const gpu = hasRenderNode();
+const modes = gpu
+  ? [
+      { name: 'as started (WebKit default: composited)', suffix: '', env: {} },
+      { name: 'compositing off', suffix: '', env: { WEBKIT_DISABLE_COMPOSITING_MODE: '1' } },
+    ]
+  : [
+      { name: 'as started (no GPU: the host turns compositing off)', suffix: '', env: {} },
+      { name: "WebKit's default (composited, software GL)", suffix: '_webkit_choice', env: {} },
+    ];
+if (!gpu) {
+  // The app's own build is named kelvra_webkit_choice; the floors' carry the suffix.
+  modes[1].exe = (exe) => (exe === 'kelvra' ? 'kelvra_webkit_choice' : `${exe}_webkit_choice`);
+}
+const exeOf = (mode, exe) => path.join(build, mode.exe ? mode.exe(exe) : exe);
+
+async function measure(binary, env, cache) {
+  const app = await startPlain({ binary, env, cache });
+  try {
+    const seen = await xwatch.firstPixel(app.pid, FIRST_CONTENT);
+    await sleep(3000);
+    const pss = treePssMiB(app.pid);
+    const cpu = await cpuOver(app.pid, 5);
+    return { firstMs: seen - app.execMs, pss, cpu: cpu.total };
+  } finally {
+    await app.stop();
+  }
 }
 
-
-const state = { display: await startDisplay() };
+const cache = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-cache-'));
 try {
-  // Each round measures every variant once, in an order that rotates from round to round, so
-  // a burst of load elsewhere on the machine does not fall on one variant only.
-  const variants = [
-    { name: 'bare', bare: true, target: binary },
-    { name: 'app', bare: false, target: binary },
-    ...others.map(({ name, target }) => ({ name, bare: false, target })),
-  ];
-  const results = Object.fromEntries(variants.map((v) => [v.name, []]));
-  // One unmeasured start warms the page cache for both variants alike.
-  await guarded(state, 'warm-up', (display) => measure(display, true));
-  for (let i = 0; i < runs; i++) {
-    const order = variants.map((_, k) => variants[(k + i) % variants.length]);
-    if (i % 2) order.reverse();
-    for (const v of order) {
-      const result = await guarded(state, v.name, (display) => measure(display, v.bare, v.target));
-      if (result) results[v.name].push({ ...result, round: i });
+  const results = new Map();
+  for (const mode of modes) for (const [name] of pages) results.set(`${mode.name}|${name}`, []);
+  // One unmeasured start of each fills the shader cache, as any earlier start of a person's would.
+  for (const mode of modes) for (const [, exe] of pages) await measure(exeOf(mode, exe), mode.env, cache).catch(() => {});
+  for (let round = 0; round < rounds; round++) {
+    for (const mode of modes) {
+      // The order rotates from round to round so that a burst of load elsewhere does not fall
+      // on one page only.
+      const order = pages.map((_, k) => pages[(k + round) % pages.length]);
+      for (const [name, exe] of order) {
+        try {
+          results.get(`${mode.name}|${name}`).push({ round, ...(await measure(exeOf(mode, exe), mode.env, cache)) });
+        } catch (error) {
+          console.log(`  (${mode.name}, ${name}: a start failed and is left out: ${error.message})`);
+        }
+      }
     }
   }
-  const start = (k) => results[k].map((r) => r.startMs);
-  const pss = (k) => results[k].map((r) => r.pssMiB);
-  const page = (k) => results[k].map((r) => r.pageMs);
-  // Start times of one round are taken minutes apart at most, under much the same load; the
-  // median of the per-round ratios is the steadier figure when the load drifts during the run.
-  const paired = (k) => {
-    const bareOf = new Map(results.bare.map((r) => [r.round, r.startMs]));
-    return median(results[k].filter((r) => bareOf.has(r.round)).map((r) => r.startMs / bareOf.get(r.round)));
-  };
-  const width = Math.max(...variants.map((v) => v.name.length));
-  const label = (k) => k.padEnd(width);
-  console.log(`startup: ${runs} runs each, interleaved; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`);
-  // The page's share (time origin -> first paint) leaves out the start of the host and web
-  // processes, which is the same for every variant and carries most of the noise.
-  console.log('  exec -> first paint, ms (range); of it the page, ms; idle PSS, MiB (range); ratios against bare');
-  for (const { name } of variants) {
-    const ratio = name === 'bare' ? '' : `   start ${(median(start(name)) / median(start('bare'))).toFixed(2)} (per round ${paired(name).toFixed(2)}), PSS ${(median(pss(name)) / median(pss('bare'))).toFixed(2)}`;
-    console.log(`  ${label(name)}  ${median(start(name)).toFixed(0).padStart(5)} (${range(start(name), 0)})  ${median(page(name)).toFixed(0).padStart(4)}  ${median(pss(name)).toFixed(1).padStart(6)} (${range(pss(name), 0)})${ratio}`);
+
+  console.log(`startup: ${rounds} rounds, interleaved; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`);
+  const width = Math.max(...pages.map(([name]) => name.length));
+  for (const mode of modes) {
+    console.log(`  ${mode.name}`);
+    console.log(`    ${''.padEnd(width)}  first frame ms (range)   ratio (per round)   idle PSS MiB (range)   ratio   idle CPU %`);
+    const base = results.get(`${mode.name}|${pages[0][0]}`);
+    const baseFirst = new Map(base.map((r) => [r.round, r.firstMs]));
+    for (const [name] of pages) {
+      const rs = results.get(`${mode.name}|${name}`);
+      if (!rs.length) continue;
+      const first = rs.map((r) => r.firstMs);
+      const pss = rs.map((r) => r.pss);
+      const cpu = rs.map((r) => r.cpu);
+      const perRound = median(rs.filter((r) => baseFirst.has(r.round)).map((r) => r.firstMs / baseFirst.get(r.round)));
+      const ratio = name === pages[0][0] ? ''.padEnd(17) : `${(median(first) / median(base.map((r) => r.firstMs))).toFixed(2)} (${perRound.toFixed(2)})`.padEnd(17);
+      const pssRatio = name === pages[0][0] ? '     ' : (median(pss) / median(base.map((r) => r.pss))).toFixed(2).padStart(5);
+      console.log(
+        `    ${name.padEnd(width)}  ${median(first).toFixed(0).padStart(5)} (${range(first, 0)})`.padEnd(width + 30) +
+          `   ${ratio}   ${median(pss).toFixed(1).padStart(6)} (${range(pss, 0)})   ${pssRatio}   ${median(cpu).toFixed(2)}`,
+      );
+    }
   }
 } finally {
-  await state.display.stop();
+  rmSync(cache, { recursive: true, force: true });
 }

@@ -17,6 +17,11 @@ export function kelvraBinary() {
   return path.resolve(process.env.KELVRA_BIN || path.join(repoRoot, 'build', 'kelvra'));
 }
 
+/** The build's xwatch (bench/tools), which watches a window on the X display from outside. */
+export function xwatchBinary() {
+  return path.join(path.dirname(kelvraBinary()), 'xwatch');
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();

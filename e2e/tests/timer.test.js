@@ -9,7 +9,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
-import { sleep, waitFor, windowsOf } from '../lib/harness.js';
+import { sleep, waitFor, windowsOf, xwatchBinary } from '../lib/harness.js';
 import { appOnSeededHome, appWindowId, buttonNamed, clickWhenUncovered, sqlShell, taskCard, visible } from '../lib/page.js';
 import { RATE, onset, sinkAvailable, startRecording } from '../lib/sound.js';
 
@@ -136,5 +136,30 @@ describe('a pomodoro ending in a minimised window', () => {
     const stored = await driver.executeScript('return JSON.parse(localStorage.getItem("currentTask")).state.currentTask');
     assert.equal(stored.completedSubTasks, 2);
     assert.equal(sqlShell(home, "SELECT completed FROM tasks WHERE id = 'focus1'"), '0');
+  });
+});
+
+describe('a running timer', () => {
+  const session = appOnSeededHome(
+    () => `INSERT INTO tasks VALUES ('steady1', 'steady work', '', '${new Date().toISOString()}', 0, 25, 1, 4, 0);`,
+  );
+
+  test('draws about twice a second, not between its changes', async () => {
+    const { driver, pid, display } = session.app;
+    await clickWhenUncovered(driver, await visible(driver, taskCard('steady work')), 'the task card');
+    await (await visible(driver, buttonNamed('start pomodoro'))).click();
+    await visible(driver, buttonNamed('Pause'));
+    await sleep(1500);
+    // Frames drawn into the window, counted on the X display. Each second the time text changes
+    // and the arc moves a fraction of a pixel: two frames. A page that repaints while nothing
+    // visible changes (a transition drawn frame by frame, an endless animation) draws 30 to 60.
+    const seconds = 6;
+    const frames = Number(
+      execFileSync(xwatchBinary(), ['frames', String(pid), String(seconds)], {
+        env: { ...process.env, DISPLAY: display.display },
+        encoding: 'utf8',
+      }),
+    );
+    assert.ok(frames >= seconds && frames <= seconds * 4, `${frames} frames in ${seconds} s`);
   });
 });

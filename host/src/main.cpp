@@ -16,6 +16,10 @@
 int main() {
   using namespace kelvra;
   app::HostConfig config = app::make_host_config();
+#ifdef KELVRA_RENDER_NODE_DIR
+  // Benchmark builds that measure WebKit's own rendering choice on a machine without a GPU.
+  config.render_node_dir = KELVRA_RENDER_NODE_DIR;
+#endif
   const auto icons = app::embedded_window_icons();
   config.window_icons.assign(icons.begin(), icons.end());
 

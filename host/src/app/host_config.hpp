@@ -67,6 +67,8 @@ struct HostConfig {
   // Private scheme and its one host; the page's origin is scheme + "://" + host.
   std::string scheme = "kelvra";
   std::string scheme_host = "localhost";
+  // Where the machine's DRM render nodes are; none there means software rendering only.
+  std::string render_node_dir = "/dev/dri";
 
   std::string origin() const { return scheme + "://" + scheme_host; }
 };

@@ -53,6 +53,9 @@ class FakeContext implements LoopContext {
   async resume() {
     this.state = 'running';
   }
+  async suspend() {
+    this.state = 'suspended';
+  }
   async decodeAudioData() {
     return this.decoded();
   }

@@ -15,18 +15,14 @@
 // whatever the lossy coding did to the two copies of the seam. Working in place
 // keeps one decoded copy per sound (five loops at 32 kHz: ~86 MB).
 
+import { audioContextMade, holdAudio, sharedAudioContext } from './audioOutput';
+
 const FILE_RATE = 48000;
 const PRIMING = 1024;
 const GUARD = 2048;
 const QUANTUM = 5120;
 const SEAM_FADE_SECONDS = 0.02;
 const VOLUME_SMOOTHING_SECONDS = 0.015;
-// Decoded sounds take rate × channels × 4 bytes a second, held for as long as the page
-// lives. Every sound here is band-limited well below 16 kHz (what lies above is 35–70 dB
-// under each sound's level), so 32 kHz keeps all of it at 0.73 of the memory of the usual
-// 44.1 kHz; the sound server resamples the mix once on its way out. Loop periods are whole
-// samples at this rate.
-export const CONTEXT_RATE = 32000;
 
 // The narrow slices of Web Audio this module uses, so tests can stand in for them.
 export interface PcmBuffer {
@@ -62,6 +58,7 @@ export interface LoopContext {
   readonly state: string;
   readonly destination: unknown;
   resume(): Promise<void>;
+  suspend(): Promise<void>;
   decodeAudioData(data: ArrayBuffer): Promise<PcmBuffer>;
   createBufferSource(): LoopSource;
   createGain(): LoopGain;
@@ -145,18 +142,6 @@ function prepareLoop(decoded: PcmBuffer): PreparedLoop {
   };
 }
 
-let sharedContext: LoopContext | null = null;
-
-/**
- * The one audio context of the page: every tile and the timer's cues play on it, and the web
- * view mixes their sources. Made on first use, which callers keep inside a click so no
- * autoplay rule holds it suspended.
- */
-export function sharedAudioContext(): LoopContext {
-  sharedContext ??= new AudioContext({ latencyHint: 'playback', sampleRate: CONTEXT_RATE }) as unknown as LoopContext;
-  return sharedContext;
-}
-
 /** The bytes of a sound file of the page; a response that is not ok is an error. */
 export async function fetchSoundBytes(src: string): Promise<ArrayBuffer> {
   const response = await fetch(src);
@@ -165,7 +150,7 @@ export async function fetchSoundBytes(src: string): Promise<ArrayBuffer> {
 }
 
 export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPlayer {
-  const getContext = deps.context ?? sharedAudioContext;
+  const getContext = deps.context ?? (() => sharedAudioContext() as unknown as LoopContext);
   const fetchBytes = deps.fetchBytes ?? fetchSoundBytes;
 
   let context: LoopContext | null = null;
@@ -178,6 +163,8 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
   let volume = 1;
   let offset = 0;
   let startedAt = 0;
+  // Keeps the context running from a play until the matching pause.
+  let release: (() => void) | null = null;
 
   function load(ctx: LoopContext): Promise<PreparedLoop | null> {
     loading ??= fetchBytes(src)
@@ -213,7 +200,7 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
     wanted = true;
     // Making the page's first audio context holds the thread for over half a second in this
     // web view: the click that asks for the first sound gets to draw its tile as playing first.
-    if (!deps.context && !sharedContext) window.setTimeout(begin, 0);
+    if (!deps.context && !audioContextMade()) window.setTimeout(begin, 0);
     else begin();
   }
 
@@ -221,7 +208,7 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
     if (disposed || !wanted) return;
     try {
       const ctx = (context ??= getContext());
-      if (ctx.state === 'suspended') ctx.resume().catch(() => undefined);
+      release ??= holdAudio(ctx);
       void load(ctx).then((loop) => {
         if (loop && wanted && !source && !disposed) start(ctx, loop);
       });
@@ -232,6 +219,8 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
 
   function pause(): void {
     wanted = false;
+    release?.();
+    release = null;
     if (!source || !context || !prepared) return;
     offset = loopPosition(offset, context.currentTime - startedAt, prepared.period);
     source.stop();

@@ -4,7 +4,8 @@
 // exactly the period the generator wrote (assets/sounds/loops.json).
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { CONTEXT_RATE, loopRegion } from './loopPlayer';
+import { CONTEXT_RATE } from './audioOutput';
+import { loopRegion } from './loopPlayer';
 
 // Plain paths: under jsdom, URL objects are not the ones node:fs accepts.
 const publicDir = join(import.meta.dirname, '../../public');

@@ -8,7 +8,7 @@ import { installFakeSqlHost } from '../test/fakeHost';
 import { playCue } from './cues';
 import { FocusTimer } from './FocusTimer';
 
-vi.mock('./cues', () => ({ playCue: vi.fn(async () => {}), preloadCues: vi.fn() }));
+vi.mock('./cues', () => ({ playCue: vi.fn(async () => {}), preloadCues: vi.fn(), expectCue: vi.fn(() => () => {}) }));
 
 function makeTask(overrides: Partial<Task> = {}): Task {
   return {
@@ -176,6 +176,17 @@ describe('FocusTimer', () => {
     expect(display()).toBe('12:34');
     advance(1);
     expect(display()).toBe('12:33');
+  });
+
+  it('moves the ring in one step for a second of a pomodoro, and sweeps it smoothly on a reset', () => {
+    setup();
+    const arc = () => document.querySelector<SVGPathElement>('.CircularProgressbar-path')!.style.transition;
+    press('start pomodoro');
+    advance(1000);
+    expect(arc()).toMatch(/^stroke-dashoffset 0\.5s linear\(0\.0000 0\.00% [\d.]+%, 1 [\d.]+% 100%\) 0s$/);
+    advance(60_000);
+    press('Reset');
+    expect(arc()).toBe('stroke-dashoffset 0.5s ease 0s');
   });
 
   it('resets a running short break to its full length and keeps the count', () => {

@@ -6,7 +6,8 @@ import { updateTask } from '../data/tasks';
 import { notifyPhaseEnd } from '../host/notify';
 import { currentTaskStore } from '../state/currentTaskStore';
 import type { Settings } from '../state/settings';
-import { playCue, preloadCues } from './cues';
+import { expectCue, playCue, preloadCues } from './cues';
+import { ringDevicePx, ringTransition } from './ringMotion';
 import { PauseGlyph, PlayGlyph, ResetGlyph } from './timerIcons';
 import {
   endPhase,
@@ -37,10 +38,14 @@ const START_LABELS: Record<TimerPhase, string> = {
   longBreak: 'start long break',
 };
 
-function ringStyles(full: boolean) {
+const RING_STROKE = 15;
+/** The ring's drawn width before it has been measured: the timer column's usual size. */
+const RING_WIDTH_GUESS = 128;
+
+function ringStyles(full: boolean, pathTransition: string) {
   const styles = buildStyles({
     strokeLinecap: 'round',
-    pathTransition: 'stroke-dashoffset 0.5s ease 0s',
+    pathTransition,
     trailColor: '#0006',
     // Full colour only for the finished countdown.
     pathColor: full ? '#75c987' : '#75c98780',
@@ -105,6 +110,8 @@ export function FocusTimer({
 
   useEffect(() => {
     if (!run) return;
+    // The phase ends one second after its last second is shown.
+    const cancelCue = expectCue(run.startedAt + (run.startRemaining + 1) * 1000);
     let handle: number | undefined;
     const tick = () => {
       const elapsed = performance.now() - run.startedAt;
@@ -116,7 +123,10 @@ export function FocusTimer({
       handle = window.setTimeout(tick, msUntilNextTick(elapsed));
     };
     handle = window.setTimeout(tick, msUntilNextTick(performance.now() - run.startedAt));
-    return () => window.clearTimeout(handle);
+    return () => {
+      window.clearTimeout(handle);
+      cancelCue();
+    };
   }, [run, finish]);
 
   const start = () => {
@@ -157,14 +167,24 @@ export function FocusTimer({
   const percentage = progressPercent(clock.remainingSeconds, settings);
   const isRunning = run !== null;
 
+  // The arc's transition suits the size of its move on screen (see ringMotion). Worked out
+  // while drawing, from the last drawn value; drawing twice in a row gives the same answer.
+  const ringBox = useRef<HTMLDivElement>(null);
+  const drawn = useRef({ percentage, transition: ringTransition(0) });
+  if (drawn.current.percentage !== percentage) {
+    const width = ringBox.current?.querySelector('svg')?.getBoundingClientRect().width || RING_WIDTH_GUESS;
+    const move = ((percentage - drawn.current.percentage) / 100) * ringDevicePx(width, RING_STROKE, window.devicePixelRatio);
+    drawn.current = { percentage, transition: ringTransition(move) };
+  }
+
   return (
     <div className="flex w-full flex-col">
-      <div className="w-full p-1">
+      <div ref={ringBox} className="w-full p-1">
         <CircularProgressbar
           value={percentage}
           text={formatRemaining(clock.remainingSeconds)}
-          strokeWidth={15}
-          styles={ringStyles(percentage === 100)}
+          strokeWidth={RING_STROKE}
+          styles={ringStyles(percentage === 100, drawn.current.transition)}
         />
       </div>
       <div className="h-16 w-full rounded-xl p-2">

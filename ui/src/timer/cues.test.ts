@@ -10,9 +10,12 @@ class FakeContext {
   decodes: number[] = [];
   started: { buffer: PcmBuffer | null; to: unknown; when?: number }[] = [];
   decode: (bytes: ArrayBuffer) => Promise<PcmBuffer> = async (bytes) =>
-    ({ length: bytes.byteLength }) as unknown as PcmBuffer;
+    ({ length: bytes.byteLength, duration: 1 }) as unknown as PcmBuffer;
   async resume() {
     this.state = 'running';
+  }
+  async suspend() {
+    this.state = 'suspended';
   }
   decodeAudioData(bytes: ArrayBuffer) {
     this.decodes.push(bytes.byteLength);
@@ -41,10 +44,6 @@ class FakeContext {
 let ctx: FakeContext;
 let makeContext: Mock<() => FakeContext>;
 
-vi.mock('../sounds/loopPlayer', async (importActual) => ({
-  fetchSoundBytes: (await importActual<typeof import('../sounds/loopPlayer')>()).fetchSoundBytes,
-  sharedAudioContext: () => makeContext(),
-}));
 
 // Each file's bytes differ in length, so a started buffer tells which cue it was.
 const BYTES: Record<string, string> = { '/check.aac': 'check', '/timetostart.aac': 'timetostart!' };
@@ -52,6 +51,11 @@ const lengthOf = (cue: string) => BYTES[cue].length;
 
 async function freshCues(fetchImpl: (url: string) => Promise<Response> = async (url) => new Response(BYTES[url])) {
   vi.resetModules();
+  // A fresh output module too, so holds left by an earlier test do not carry over.
+  vi.doMock('../sounds/audioOutput', async (importActual) => ({
+    ...(await importActual<typeof import('../sounds/audioOutput')>()),
+    sharedAudioContext: () => makeContext(),
+  }));
   ctx = new FakeContext();
   makeContext = vi.fn(() => ctx);
   const fetchMock = vi.fn(fetchImpl);
@@ -74,7 +78,8 @@ describe('cues', () => {
     cues.preloadCues();
     cues.preloadCues(); // a second Start
     await vi.waitFor(() => expect(ctx.decodes).toHaveLength(2));
-    expect(ctx.state).toBe('running');
+    // Decoding needs no running output: nothing sounds before a phase's end is near.
+    expect(ctx.state).toBe('suspended');
     expect(fetch.mock.calls.map((c) => c[0])).toEqual(['/check.aac', '/timetostart.aac']);
 
     await cues.playCue('/check.aac');
@@ -85,6 +90,39 @@ describe('cues', () => {
     expect(startedCues()).toEqual([lengthOf('/check.aac'), lengthOf('/timetostart.aac'), lengthOf('/check.aac')]);
     // Straight to the output (full volume), from the start, now.
     expect(ctx.started.every((s) => s.to === ctx.destination && s.when === 0)).toBe(true);
+  });
+
+  it('runs the output only from shortly before a phase ends until its cue has been heard', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    try {
+      const { cues } = await freshCues();
+      const { IDLE_GRACE_MS } = await import('../sounds/audioOutput');
+      cues.preloadCues();
+      await vi.waitFor(() => expect(ctx.decodes).toHaveLength(2));
+
+      const stop = cues.expectCue(performance.now() + 60_000);
+      vi.advanceTimersByTime(60_000 - cues.CUE_LEAD_MS - 1);
+      expect(ctx.state).toBe('suspended');
+      vi.advanceTimersByTime(1);
+      expect(ctx.state).toBe('running');
+
+      vi.advanceTimersByTime(cues.CUE_LEAD_MS);
+      await cues.playCue('/check.aac');
+      stop(); // the run ends with its phase
+      expect(startedCues()).toEqual([lengthOf('/check.aac')]);
+      // Held for the cue's second and a little more, then the grace.
+      vi.advanceTimersByTime(1000 + 250 + IDLE_GRACE_MS - 1);
+      expect(ctx.state).toBe('running');
+      vi.advanceTimersByTime(1);
+      expect(ctx.state).toBe('suspended');
+
+      // A run paused before its end never wakes the output.
+      cues.expectCue(performance.now() + 60_000)();
+      vi.advanceTimersByTime(120_000);
+      expect(ctx.state).toBe('suspended');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('plays a cue that was never preloaded', async () => {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/paths.hpp"
+#include "app/render_mode.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/message_channel.hpp"
@@ -23,11 +24,6 @@ int fail(const app::HostConfig& config, const std::string& reason) {
   std::cerr << "error while running " << config.product_name << " application: " << reason
             << std::endl;
   return 1;
-}
-
-bool env_is_one(const char* name) {
-  const char* value = std::getenv(name);
-  return value && std::string_view(value) == "1";
 }
 
 // Everything the primary instance's window needs, alive for the whole of g_application_run.
@@ -121,8 +117,12 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
     return fail(config, "no local data folder: neither XDG_DATA_HOME nor a home folder is known");
   shell.options.data_dir = *data_dir;
   shell.options.automation = automation_requested();
-  // Benchmark baseline only: the same shell showing a one-line page.
-  shell.options.bare_page = env_is_one("KELVRA_BENCH_BARE_PAGE");
+  // Composited through a software rasteriser, the page cost several times the CPU, memory and
+  // start-up time of drawing it on the CPU directly (a running timer: ~55 % of a core against
+  // ~10 %; a one-line page's first frame ~0.4 s later; ~45 MiB more). A machine with a GPU keeps
+  // WebKit's own choice. Automation gets the same rendering as a normal start.
+  shell.options.compositing_off =
+      app::software_rendering_only(config.render_node_dir, std::getenv("LIBGL_ALWAYS_SOFTWARE"));
 
   // One instance per session bus, so two windows never share the database and local storage.
   // WebDriver sessions run side by side in separate HOMEs on one bus: each needs its own.

@@ -13,12 +13,9 @@
 namespace kelvra::platform {
 namespace {
 
-constexpr std::string_view bare_page_html = "<!doctype html><title>Kelvra</title><p>Kelvra</p>\n";
-
 struct Source {
   const assets::AssetHandler* assets;
   std::string origin;
-  bool bare_page;
 };
 
 // One request's work, done off the main thread: a 4 MB sound takes several milliseconds to
@@ -31,14 +28,6 @@ struct Job {
 };
 
 void serve(Job& job) {
-  if (job.source->bare_page) {
-    assets::AssetResponse response;
-    response.content_type = "text/html";
-    response.headers = {{"Content-Type", "text/html"}, {"Access-Control-Allow-Origin", job.source->origin}};
-    response.body.assign(bare_page_html.begin(), bare_page_html.end());
-    job.response = std::move(response);
-    return;
-  }
   auto result = job.source->assets->handle(job.uri);
   if (result) {
     job.response = std::move(result).value();
@@ -116,11 +105,11 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
 }  // namespace
 
 void register_private_scheme(WebKitWebContext* context, const app::HostConfig& config,
-                             const assets::AssetHandler& assets, bool bare_page) {
+                             const assets::AssetHandler& assets) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, config.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.scheme.c_str());
-  auto* source = new Source{&assets, config.origin(), bare_page};
+  auto* source = new Source{&assets, config.origin()};
   webkit_web_context_register_uri_scheme(context, config.scheme.c_str(), on_request, source,
                                          [](gpointer p) { delete static_cast<Source*>(p); });
 }

@@ -9,9 +9,8 @@
 namespace kelvra::platform {
 
 // Registers `config.scheme` on `context` as secure and CORS-enabled and answers its requests with
-// `assets` (which must outlive the context). With `bare_page`, every request is answered with a
-// one-line page instead: the start-up benchmark's baseline.
+// `assets` (which must outlive the context).
 void register_private_scheme(WebKitWebContext* context, const app::HostConfig& config,
-                             const assets::AssetHandler& assets, bool bare_page);
+                             const assets::AssetHandler& assets);
 
 }  // namespace kelvra::platform

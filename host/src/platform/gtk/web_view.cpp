@@ -50,7 +50,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const app::HostConfig& config, con
     webkit_web_context_set_preferred_languages(context.get(), list.data());
   }
 
-  register_private_scheme(context.get(), config, assets, options.bare_page);
+  register_private_scheme(context.get(), config, assets);
   return context;
 }
 
@@ -58,8 +58,7 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
                              const WebViewOptions& options) {
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
   keep_timers_running_when_hidden(settings.get());
-  if (options.automation) {
-    // Screenshots taken by WebDriver come out black with accelerated compositing.
+  if (options.compositing_off) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   // Sounds start from the timer, without a click; only this policy allows that.

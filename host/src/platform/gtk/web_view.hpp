@@ -14,7 +14,8 @@ namespace kelvra::platform {
 struct WebViewOptions {
   std::filesystem::path data_dir;  // local storage lives under it
   bool automation = false;
-  bool bare_page = false;
+  // Composite nothing: every frame is painted on the CPU, as a software rasteriser would anyway.
+  bool compositing_off = false;
 };
 
 GObjectPtr<WebKitWebContext> make_web_context(const app::HostConfig& config, const assets::AssetHandler& assets,

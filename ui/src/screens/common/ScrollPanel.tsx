@@ -1,6 +1,11 @@
 import * as ScrollArea from '@radix-ui/react-scroll-area';
 import type { ReactNode } from 'react';
 
+// No rounded clip around the scrolling viewport: WebKit composites a scroller whose content
+// overflows, and a rounded clip over that layer costs each composited frame of the whole window
+// several hundred milliseconds on a software renderer (measured: a running timer over 90 % of a
+// core against under 20 % without it). A panel may still draw rounded corners of its own (a
+// background, a border); its content keeps clear of them by its padding.
 export function ScrollPanel({
   className = '',
   viewportClassName = '',
@@ -11,8 +16,8 @@ export function ScrollPanel({
   children?: ReactNode;
 }) {
   return (
-    <ScrollArea.Root type="hover" scrollHideDelay={600} className={`relative overflow-hidden ${className}`}>
-      <ScrollArea.Viewport className={`size-full rounded-[inherit] ${viewportClassName}`}>
+    <ScrollArea.Root type="hover" scrollHideDelay={600} className={`relative ${className}`}>
+      <ScrollArea.Viewport className={`size-full ${viewportClassName}`}>
         {children}
       </ScrollArea.Viewport>
       <ScrollArea.Scrollbar

@@ -4,7 +4,7 @@ import { todayTotals } from './todayTotals';
 
 function Tile({ value, label }: { value: string | number; label: string }) {
   return (
-    <div className="grid h-14 w-full grid-cols-3 items-center rounded-xl border border-font/10 bg-dark200 backdrop-blur-md transition-colors hover:border-font/50">
+    <div className="grid h-14 w-full grid-cols-3 items-center rounded-xl border border-font/10 bg-dark200 transition-colors hover:border-font/50">
       <span className="flex h-full items-center justify-center rounded-lg bg-darkform text-2xl">{value}</span>
       <span className="col-span-2 text-center text-sm leading-tight">{label}</span>
     </div>

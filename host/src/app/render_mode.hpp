@@ -1,0 +1,18 @@
+#pragma once
+// Whether the web view would composite its pages through a software rasteriser here.
+
+#include <filesystem>
+
+namespace kelvra::app {
+
+// A DRM render node (renderD128, …) is how every GPU driver on Linux, Mesa's and NVIDIA's alike,
+// offers rendering to programs. Without one, the only GL the web view can get is Mesa's software
+// rasteriser (llvmpipe): a VM, a remote desktop, a machine without a working GPU driver.
+bool has_render_node(const std::filesystem::path& dri_dir);
+
+// True where accelerated compositing would run on the CPU: no render node in `dri_dir`, or Mesa
+// told to render in software (`libgl_always_software`, the LIBGL_ALWAYS_SOFTWARE variable's value
+// or nullptr when unset, read the way Mesa reads it).
+bool software_rendering_only(const std::filesystem::path& dri_dir, const char* libgl_always_software);
+
+}  // namespace kelvra::app

@@ -1,0 +1,48 @@
+#include "app/render_mode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace kelvra::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RenderMode, SoftwareWhereNoRenderNodeIsOfferedOrMesaIsToldSo) {
+  struct Case {
+    std::vector<std::string> dri;  // files in the folder; {"-"} = no folder at all
+    const char* libgl_always_software;
+    bool software;
+  };
+  const Case cases[] = {
+      {{"card0", "renderD128", "by-path"}, nullptr, false},
+      {{"renderD129"}, "0", false},
+      {{"renderD128"}, "false", false},
+      {{"card0", "renderD128"}, "1", true},
+      {{"renderD128"}, "TRUE", true},
+      {{"renderD128"}, "yes", true},
+      {{"card0"}, nullptr, true},  // a display-only device (simpledrm) renders nothing
+      {{}, nullptr, true},
+      {{"-"}, nullptr, true},
+  };
+  const fs::path root = fs::temp_directory_path() / ("kelvra-render-mode-" + std::to_string(::getpid()));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const fs::path dri = root / std::to_string(i);
+    if (c.dri != std::vector<std::string>{"-"}) {
+      fs::create_directories(dri);
+      for (const auto& name : c.dri) std::ofstream(dri / name).put('\n');
+    }
+    EXPECT_EQ(software_rendering_only(dri, c.libgl_always_software), c.software) << "case " << i;
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace kelvra::app

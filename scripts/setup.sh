@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 build_pkgs="cmake g++ pkg-config dpkg-dev libwebkit2gtk-4.1-dev libbrotli-dev libsqlite3-dev nlohmann-json3-dev libgtest-dev"
 run_pkgs="gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav"
-test_pkgs="webkit2gtk-driver xvfb xauth x11-utils xdotool openbox sqlite3 pulseaudio pulseaudio-utils sox libsox-fmt-all imagemagick desktop-file-utils appstream dbus-daemon python3-gi ffmpeg"
+test_pkgs="webkit2gtk-driver xvfb xauth x11-utils xdotool openbox sqlite3 pulseaudio pulseaudio-utils sox libsox-fmt-all imagemagick desktop-file-utils appstream dbus-daemon python3-gi ffmpeg clang-format"
 
 want="$build_pkgs $run_pkgs"
 [ "${1:-}" = "--test" ] && want="$want $test_pkgs"

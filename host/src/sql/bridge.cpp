@@ -57,14 +57,8 @@ void Bridge::dispatch(const std::string& word, const Json& message, const Reply&
     workers_.post({.run = [this, db = std::move(load_command->db), reply] { load(db, reply); },
                    .cancel = cancel});
   } else if (auto* statement = std::get_if<StatementCommand>(&command.value())) {
-    workers_.post({.run_in_line =
-                       [this, statement = std::move(*statement), reply](const Held& held) {
-                         if (statement.select) {
-                           select(held, statement.db, statement.query, statement.values, reply);
-                         } else {
-                           execute(held, statement.db, statement.query, statement.values, reply);
-                         }
-                       },
+    workers_.post({.run_in_line = [this, statement = std::move(*statement),
+                                   reply](const Held& held) { run(held, statement, reply); },
                    .cancel = cancel});
   } else {
     workers_.post({.run_in_line = [this, db = std::get<CloseCommand>(command.value()).db,
@@ -102,27 +96,20 @@ void Bridge::load(const std::string& db, const Reply& reply) {
   reply(Outcome::success(db));
 }
 
-void Bridge::execute(const Held& held, const std::string& db, const std::string& query,
-                     const Json& values, const Reply& reply) {
-  auto pool = registry_.find(held, db);
-  if (!pool) return reply(Outcome::failure(not_loaded(db)));
+void Bridge::run(const Held& held, const StatementCommand& statement, const Reply& reply) {
+  auto pool = registry_.find(held, statement.db);
+  if (!pool) return reply(Outcome::failure(not_loaded(statement.db)));
   auto connection = pool->acquire();
   if (!connection) return reply(Outcome::failure(connection.error()));
-  auto result = connection.value()->execute(query, values);
+  if (statement.select) {
+    auto rows = connection.value()->select(statement.query, statement.values);
+    if (!rows) return reply(Outcome::failure(rows.error()));
+    return reply(Outcome::success(channel::JsonText(std::move(rows).value())));
+  }
+  auto result = connection.value()->execute(statement.query, statement.values);
   if (!result) return reply(Outcome::failure(result.error()));
   reply(
       Outcome::success(Json::array({result.value().rows_affected, result.value().last_insert_id})));
-}
-
-void Bridge::select(const Held& held, const std::string& db, const std::string& query,
-                    const Json& values, const Reply& reply) {
-  auto pool = registry_.find(held, db);
-  if (!pool) return reply(Outcome::failure(not_loaded(db)));
-  auto connection = pool->acquire();
-  if (!connection) return reply(Outcome::failure(connection.error()));
-  auto rows = connection.value()->select(query, values);
-  if (!rows) return reply(Outcome::failure(rows.error()));
-  reply(Outcome::success(channel::JsonText(std::move(rows.value()))));
 }
 
 void Bridge::close(const Held& held, const std::optional<std::string>& db, const Reply& reply) {

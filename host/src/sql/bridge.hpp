@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "channel/plugin.hpp"
+#include "sql/command.hpp"
 #include "sql/pool.hpp"
 #include "sql/registry.hpp"
 #include "sql/worker_pool.hpp"
@@ -47,13 +48,10 @@ class Bridge final : public channel::Plugin {
   using Held = DatabaseRegistry::Held;
 
   Bridge(std::filesystem::path config_dir, BridgeOptions options);
-  void dispatch(const std::string& word, const channel::Json& message,
-                const channel::Reply& reply);
+  void dispatch(const std::string& word, const channel::Json& message, const channel::Reply& reply);
   void load(const std::string& db, const channel::Reply& reply);
-  void execute(const Held& held, const std::string& db, const std::string& query,
-               const channel::Json& values, const channel::Reply& reply);
-  void select(const Held& held, const std::string& db, const std::string& query,
-              const channel::Json& values, const channel::Reply& reply);
+  // execute or select, holding the registry's line from the lookup to the reply.
+  void run(const Held& held, const StatementCommand& statement, const channel::Reply& reply);
   void close(const Held& held, const std::optional<std::string>& db, const channel::Reply& reply);
   void maintain();
 

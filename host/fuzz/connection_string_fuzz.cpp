@@ -53,8 +53,9 @@ bool check_uri(const std::string& uri, const std::filesystem::path& file,
 
   bool memory = false;
   std::set<std::string> seen;
-  std::string_view query =
-      question == std::string::npos ? std::string_view() : std::string_view(uri).substr(question + 1);
+  std::string_view query = question == std::string::npos
+                               ? std::string_view()
+                               : std::string_view(uri).substr(question + 1);
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);

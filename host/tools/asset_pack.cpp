@@ -199,7 +199,7 @@ text::Result<Pack> pack_directory(const fs::path& dist, const Pack& previous) {
     const auto [existing, inserted] = files.emplace(key, it->path());
     if (!inserted) {
       return text::Error{existing->second.string() + " and " + it->path().string() +
-                        " both map to " + key};
+                         " both map to " + key};
     }
   }
   if (error) return text::Error{"cannot list " + dist.string() + ": " + error.message()};

@@ -51,7 +51,7 @@ std::string render_table_source(const Pack& pack);
 
 // Replaces `path` with `content` unless it already holds exactly that; true when it wrote.
 text::Result<bool> write_if_changed(const std::filesystem::path& path,
-                              std::span<const std::uint8_t> content);
+                                    std::span<const std::uint8_t> content);
 
 // pack_directory (reusing the previous pack in `out`) + the outputs in `out`: assets.bin,
 // embedded_assets.S, embedded_assets.cpp and assets.manifest. Files whose content is unchanged are

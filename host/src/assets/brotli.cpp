@@ -50,7 +50,8 @@ text::Result<std::vector<std::uint8_t>> brotli_compress(std::span<const std::uin
   return output;
 }
 
-text::Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed) {
+text::Result<std::vector<std::uint8_t>> brotli_decompress(
+    std::span<const std::uint8_t> compressed) {
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!decoder) return text::Error{"brotli: cannot create a decoder"};
@@ -81,7 +82,7 @@ text::Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::u
       case BROTLI_DECODER_RESULT_ERROR:
       default:
         return text::Error{std::string("brotli: ") +
-                          BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get()))};
+                           BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get()))};
     }
   }
 }

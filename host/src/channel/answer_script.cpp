@@ -23,8 +23,9 @@ std::string answer_script(std::uint32_t id, std::string_view json) {
   // JSON text has no raw line terminators except U+2028/U+2029, which script source accepts
   // since ES2019, so it is a valid expression as it stands.
   script += json;
-  script += "); } else { console.warn(\"[kelvra] callback id " + number +
-            " not found on window; the page was probably reloaded while the command ran\"); } })();";
+  script +=
+      "); } else { console.warn(\"[kelvra] callback id " + number +
+      " not found on window; the page was probably reloaded while the command ran\"); } })();";
   return script;
 }
 

@@ -13,7 +13,8 @@ bool read_id(const Json& object, const char* key, std::uint32_t& out, std::strin
     error = std::string("missing field `") + key + "`";
     return false;
   }
-  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+  if (!it->is_number_unsigned() ||
+      it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
     error = std::string("invalid field `") + key + "`: expected an unsigned 32-bit integer";
     return false;
   }
@@ -50,8 +51,8 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
 // is dropped as it is read, leaving nothing that a copy or a print would recurse into.
 Json parse_top_level(std::string_view text) {
   return Json::parse(text, [](int depth, Json::parse_event_t event, const Json&) {
-    const bool opens = event == Json::parse_event_t::object_start ||
-                       event == Json::parse_event_t::array_start;
+    const bool opens =
+        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
     return !opens || depth == 0;
   });
 }

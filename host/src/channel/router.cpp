@@ -42,9 +42,10 @@ void Router::route(std::string_view text, const Sinks& sinks) {
   auto* refused = std::get_if<RefusedMessage>(&parsed);
   auto& message = refused ? refused->message : std::get<CommandMessage>(parsed);
 
-  Reply reply([answer = sinks.answer, ok_id = message.callback, error_id = message.error](Outcome outcome) {
-    if (answer) answer(outcome.ok ? ok_id : error_id, std::move(outcome).json());
-  });
+  Reply reply(
+      [answer = sinks.answer, ok_id = message.callback, error_id = message.error](Outcome outcome) {
+        if (answer) answer(outcome.ok ? ok_id : error_id, std::move(outcome).json());
+      });
   if (refused) return reply(Outcome::failure(std::move(refused->reason)));
 
   // A throwing handler must still answer; the one-shot reply ignores this if it already did.

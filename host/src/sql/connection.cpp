@@ -48,7 +48,8 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& uri, int
   sqlite3* raw = nullptr;
   // The pool lends a connection to one worker at a time, so SQLite's own per-call locking of the
   // connection only costs time: a lock and an unlock around every column read of a large select.
-  int rc = sqlite3_open_v2(uri.c_str(), &raw, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(uri.c_str(), &raw, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   DatabasePtr db(raw);
   if (rc != SQLITE_OK) {
     return database_error(text::to_valid_utf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));

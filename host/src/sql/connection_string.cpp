@@ -27,7 +27,9 @@ Result<Parameters> parse_parameters(std::string_view query) {
     if (pair.empty()) continue;
     auto eq = pair.find('=');
     std::string name = text::percent_decode(pair.substr(0, eq), text::Plus::kBlank);
-    std::string value = eq == std::string_view::npos ? "" : text::percent_decode(pair.substr(eq + 1), text::Plus::kBlank);
+    std::string value = eq == std::string_view::npos
+                            ? ""
+                            : text::percent_decode(pair.substr(eq + 1), text::Plus::kBlank);
     auto bad_value = [&](std::string_view expected) {
       return configuration_error("invalid value `" + value + "` for connection parameter `" + name +
                                  "`, expected " + std::string(expected));

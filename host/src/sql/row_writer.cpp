@@ -14,14 +14,22 @@ namespace {
 // The escape for a byte that may not appear raw in a JSON string, or nullptr if it may.
 const char* escape_for(unsigned char c) {
   switch (c) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\b': return "\\b";
-    case '\f': return "\\f";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    default: return nullptr;
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      return nullptr;
   }
 }
 
@@ -91,8 +99,9 @@ void append_column(std::string& out, sqlite3_stmt* statement, int index) {
     }
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-      append_text(out, std::string_view(text ? text : "",
-                                        static_cast<std::size_t>(sqlite3_column_bytes(statement, index))));
+      append_text(
+          out, std::string_view(text ? text : "",
+                                static_cast<std::size_t>(sqlite3_column_bytes(statement, index))));
       return;
     }
     case SQLITE_BLOB: {

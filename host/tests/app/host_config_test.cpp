@@ -13,9 +13,15 @@ TEST(SemanticVersion, ParsesOnlyPlainMajorMinorPatch) {
     std::optional<SemanticVersion> parsed;
   };
   const Case cases[] = {
-      {"0.0.1", SemanticVersion{0, 0, 1}}, {"12.3.40", SemanticVersion{12, 3, 40}}, {"0.0", std::nullopt},
-      {"0.0.1.0", std::nullopt},           {"01.0.1", std::nullopt},               {"0.0.-1", std::nullopt},
-      {"a.b.c", std::nullopt},             {"0.0.1 ", std::nullopt},               {"", std::nullopt},
+      {"0.0.1", SemanticVersion{0, 0, 1}},
+      {"12.3.40", SemanticVersion{12, 3, 40}},
+      {"0.0", std::nullopt},
+      {"0.0.1.0", std::nullopt},
+      {"01.0.1", std::nullopt},
+      {"0.0.-1", std::nullopt},
+      {"a.b.c", std::nullopt},
+      {"0.0.1 ", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto got = parse_semantic_version(c.text);

@@ -43,15 +43,17 @@ class Page {
   void call(std::uint32_t id, const std::string& json) {
     JSCValue* deliver = jsc_context_get_value(ctx_, "deliver");
     const std::string number = std::to_string(id);
-    JSCValue* promise = jsc_value_function_call(deliver, G_TYPE_STRING, number.c_str(), G_TYPE_STRING,
-                                                json.c_str(), G_TYPE_NONE);
+    JSCValue* promise = jsc_value_function_call(deliver, G_TYPE_STRING, number.c_str(),
+                                                G_TYPE_STRING, json.c_str(), G_TYPE_NONE);
     jsc_context_set_value(ctx_, "promise", promise);
     run("promise.then(() => settled.push('ok'), (e) => settled.push(String(e)));");
     g_object_unref(promise);
     g_object_unref(deliver);
   }
 
-  Json json(const std::string& expression) { return Json::parse(run("JSON.stringify(" + expression + ")")); }
+  Json json(const std::string& expression) {
+    return Json::parse(run("JSON.stringify(" + expression + ")"));
+  }
 
  private:
   JSCContext* ctx_;
@@ -67,9 +69,12 @@ void deliver(Page& page, Path path, std::uint32_t id, const std::string& json) {
   }
 }
 
-std::string to_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string to_json(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-// An array whose JSON text is exactly `length` characters (`core` must be ASCII): ["<filler>"] around `core`.
+// An array whose JSON text is exactly `length` characters (`core` must be ASCII): ["<filler>"]
+// around `core`.
 Json array_of_json_length(std::size_t length, const std::string& core = "") {
   const std::size_t filler = length - 4 - Json(core).dump().size() + 2;
   return Json::array({core + std::string(filler, 'x')});
@@ -110,9 +115,10 @@ TEST(AnswerScript, BothFormsWarnWithTheIdWhenTheCallbackIsGone) {
       Page page;
       page.run(setup);
       deliver(page, path, 7, "\"late\"");
-      ASSERT_EQ(page.json("warnings"),
-                Json::array({"[kelvra] callback id 7 not found on window; the page was probably reloaded "
-                             "while the command ran"}));
+      ASSERT_EQ(
+          page.json("warnings"),
+          Json::array({"[kelvra] callback id 7 not found on window; the page was probably reloaded "
+                       "while the command ran"}));
       EXPECT_EQ(page.json("received.length"), 0);
     }
   }
@@ -131,15 +137,19 @@ TEST(AnswerScript, TextGoesAsAStringOnlyBetweenTheInlineLimitAndTheStringLimit) 
     bool as_string;
   };
   const Case cases[] = {
-      {"at the inline limit", to_json(array_of_json_length(kInlineAnswerLimit)), kJsStringLimit, false},
+      {"at the inline limit", to_json(array_of_json_length(kInlineAnswerLimit)), kJsStringLimit,
+       false},
       {"one past it", to_json(array_of_json_length(kInlineAnswerLimit + 1)), kJsStringLimit, true},
-      {"a long string, too", to_json(std::string(kInlineAnswerLimit * 2, 'x')), kJsStringLimit, true},
+      {"a long string, too", to_json(std::string(kInlineAnswerLimit * 2, 'x')), kJsStringLimit,
+       true},
       {"characters, not bytes, under", euros(kInlineAnswerLimit - 4), kJsStringLimit, false},
       {"characters, not bytes, over", euros(kInlineAnswerLimit - 3), kJsStringLimit, true},
-      {"too long for a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)), kInlineAnswerLimit + 6,
-       false},
-      {"just fits a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)), kInlineAnswerLimit + 7, true},
-      {"far past the limit in bytes", std::string(kInlineAnswerLimit * 5, '1'), kInlineAnswerLimit * 5, false},
+      {"too long for a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)),
+       kInlineAnswerLimit + 6, false},
+      {"just fits a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)),
+       kInlineAnswerLimit + 7, true},
+      {"far past the limit in bytes", std::string(kInlineAnswerLimit * 5, '1'),
+       kInlineAnswerLimit * 5, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(deliver_as_string(c.json, c.string_limit), c.as_string) << c.label;

@@ -14,9 +14,9 @@ using Json = nlohmann::json;
 struct Case {
   const char* label;
   Json given;
-  std::string as_string;   // the value, or the reason after the invalid-args prefix
-  std::string as_list;     // "ok", or the reason
-  std::string as_optional; // the value, "none", or the reason
+  std::string as_string;    // the value, or the reason after the invalid-args prefix
+  std::string as_list;      // "ok", or the reason
+  std::string as_optional;  // the value, "none", or the reason
 };
 
 const Json kAbsent = Json(Json::value_t::discarded);
@@ -25,15 +25,16 @@ const Case kCases[] = {
     {"absent", kAbsent, "missing required key db", "missing required key db", "none"},
     {"null", nullptr, "invalid type: null, expected a string",
      "invalid type: null, expected a sequence", "none"},
-    {"text", "sqlite:a.db", "sqlite:a.db", "invalid type: string \"sqlite:a.db\", expected a sequence",
-     "sqlite:a.db"},
+    {"text", "sqlite:a.db", "sqlite:a.db",
+     "invalid type: string \"sqlite:a.db\", expected a sequence", "sqlite:a.db"},
     {"quoted text", "say \"hi\"\n", "say \"hi\"\n",
      "invalid type: string \"say \\\"hi\\\"\\n\", expected a sequence", "say \"hi\"\n"},
     {"true", true, "invalid type: boolean `true`, expected a string",
      "invalid type: boolean `true`, expected a sequence",
      "invalid type: boolean `true`, expected a string"},
     {"integer", 5, "invalid type: integer `5`, expected a string",
-     "invalid type: integer `5`, expected a sequence", "invalid type: integer `5`, expected a string"},
+     "invalid type: integer `5`, expected a sequence",
+     "invalid type: integer `5`, expected a string"},
     {"negative integer", -2, "invalid type: integer `-2`, expected a string",
      "invalid type: integer `-2`, expected a sequence",
      "invalid type: integer `-2`, expected a string"},

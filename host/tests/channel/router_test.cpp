@@ -1,7 +1,5 @@
 #include "channel/router.hpp"
 
-#include "channel/command_message.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "channel/command_message.hpp"
 
 namespace kelvra::channel {
 namespace {
@@ -90,20 +90,29 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"cmd_not_text", R"({"cmd":7,"callback":1,"error":2})", {}, nullptr},
         RouteCase{"no_error_id", R"({"cmd":"greet","callback":1})", {}, nullptr},
         RouteCase{"negative_id", R"({"cmd":"greet","callback":-1,"error":2})", {}, nullptr},
-        RouteCase{"id_over_32_bits", R"({"cmd":"greet","callback":4294967296,"error":2})", {}, nullptr},
+        RouteCase{
+            "id_over_32_bits", R"({"cmd":"greet","callback":4294967296,"error":2})", {}, nullptr},
         RouteCase{"fractional_id", R"({"cmd":"greet","callback":1.5,"error":2})", {}, nullptr},
         RouteCase{"id_as_text", R"({"cmd":"greet","callback":"1","error":2})", {}, nullptr},
         RouteCase{"greet", R"({"cmd":"greet","callback":1,"error":2,"name":"Ada"})", 1u, "hi Ada"},
-        RouteCase{"largest_id", R"({"cmd":"greet","callback":4294967295,"error":0})", 4294967295u, "hi "},
-        RouteCase{"unknown_command", R"({"cmd":"nope","callback":1,"error":2})", 2u, "command nope not found"},
-        RouteCase{"plugin_command", R"({"cmd":"plugin:sql|load","callback":1,"error":2,"db":"sqlite:test.db"})", 1u,
+        RouteCase{"largest_id", R"({"cmd":"greet","callback":4294967295,"error":0})", 4294967295u,
+                  "hi "},
+        RouteCase{"unknown_command", R"({"cmd":"nope","callback":1,"error":2})", 2u,
+                  "command nope not found"},
+        RouteCase{"plugin_command",
+                  R"({"cmd":"plugin:sql|load","callback":1,"error":2,"db":"sqlite:test.db"})", 1u,
                   echo("load", "sqlite:test.db")},
-        RouteCase{"prefix_removed_everywhere", R"({"cmd":"plugin:plugin:sql|plugin:select","callback":1,"error":2})", 1u,
+        RouteCase{"prefix_removed_everywhere",
+                  R"({"cmd":"plugin:plugin:sql|plugin:select","callback":1,"error":2})", 1u,
                   echo("select")},
-        RouteCase{"no_command_word", R"({"cmd":"plugin:sql","callback":1,"error":2})", 1u, echo("")},
-        RouteCase{"only_second_piece", R"({"cmd":"plugin:sql|load|drop","callback":1,"error":2})", 1u, echo("load")},
-        RouteCase{"unknown_plugin", R"({"cmd":"plugin:fs|read","callback":1,"error":2})", 2u, "plugin fs not found"},
-        RouteCase{"empty_plugin_name", R"({"cmd":"plugin:|load","callback":1,"error":2})", 2u, "plugin  not found"},
+        RouteCase{"no_command_word", R"({"cmd":"plugin:sql","callback":1,"error":2})", 1u,
+                  echo("")},
+        RouteCase{"only_second_piece", R"({"cmd":"plugin:sql|load|drop","callback":1,"error":2})",
+                  1u, echo("load")},
+        RouteCase{"unknown_plugin", R"({"cmd":"plugin:fs|read","callback":1,"error":2})", 2u,
+                  "plugin fs not found"},
+        RouteCase{"empty_plugin_name", R"({"cmd":"plugin:|load","callback":1,"error":2})", 2u,
+                  "plugin  not found"},
         RouteCase{"prefix_not_at_start", R"({"cmd":"xplugin:sql|load","callback":1,"error":2})", 2u,
                   "command xplugin:sql|load not found"},
         RouteCase{"reserved_module_field",
@@ -199,8 +208,9 @@ TEST(Router, PluginReceivesEveryFieldOfTheMessage) {
   auto plugin = std::make_shared<Capture>();
   Router router = make_router(plugin);
   Recorder rec;
-  router.route(R"({"cmd":"plugin:sql|execute","callback":1,"error":2,"db":"sqlite:a.db","query":"SELECT ?","values":[1,null]})",
-               rec.sinks());
+  router.route(
+      R"({"cmd":"plugin:sql|execute","callback":1,"error":2,"db":"sqlite:a.db","query":"SELECT ?","values":[1,null]})",
+      rec.sinks());
   EXPECT_EQ(plugin->seen["query"], "SELECT ?");
   EXPECT_EQ(plugin->seen["values"], Json::parse("[1,null]"));
   EXPECT_EQ(plugin->seen["db"], "sqlite:a.db");
@@ -227,7 +237,8 @@ TEST(Router, MessagesNestedTooDeeplyAreRefused) {
     std::optional<Answer> answer;  // none: one console error instead
   };
   const Case cases[] = {
-      {message(kMaxMessageDepth - 1), Answer{1, 2 * (kMaxMessageDepth - 1), ""}},  // the object itself is one level
+      {message(kMaxMessageDepth - 1),
+       Answer{1, 2 * (kMaxMessageDepth - 1), ""}},  // the object itself is one level
       {message(kMaxMessageDepth), Answer{2, too_deep, ""}},
       {message(100'000), Answer{2, too_deep, ""}},
       {R"({"values":[[[]]],"error":7,"cmd":"x","callback":6,"deep":)" + std::string(200, '[') +

@@ -25,7 +25,10 @@ const Case kCases[] = {
     {"every width", "a\u00e9\u2014\U0001F345", 4, "a\u00e9\u2014\U0001F345"},
     {"edges of the ranges", "\u0080\u07FF\u0800\uD7FF\uE000\uFFFF\U00010000\U0010FFFF", 8,
      "\u0080\u07FF\u0800\uD7FF\uE000\uFFFF\U00010000\U0010FFFF"},
-    {"a byte that is never UTF-8", "a\xFF" "b", std::nullopt, std::string("a") + kFffd + "b"},
+    {"a byte that is never UTF-8",
+     "a\xFF"
+     "b",
+     std::nullopt, std::string("a") + kFffd + "b"},
     {"a lone continuation byte", "\x80x", std::nullopt, std::string(kFffd) + "x"},
     {"two continuation bytes", "\x80\xBF", std::nullopt, std::string(kFffd) + kFffd},
     {"cut off mid-character", "ab\xC3", std::nullopt, std::string("ab") + kFffd},
@@ -35,8 +38,7 @@ const Case kCases[] = {
     {"overlong '/'", "\xC0\xAF", std::nullopt, std::string(kFffd) + kFffd},
     {"overlong three bytes", "\xE0\x80\x80", std::nullopt, std::string(kFffd) + kFffd + kFffd},
     {"a UTF-16 surrogate", "\xED\xA0\x80", std::nullopt, std::string(kFffd) + kFffd + kFffd},
-    {"past U+10FFFF", "\xF4\x90\x80\x80", std::nullopt,
-     std::string(kFffd) + kFffd + kFffd + kFffd},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", std::nullopt, std::string(kFffd) + kFffd + kFffd + kFffd},
     {"lead bytes past F4", "\xF5\x80", std::nullopt, std::string(kFffd) + kFffd},
 };
 

@@ -35,11 +35,12 @@ bool automation_requested() {
   return value && std::string_view(value) == "1";
 }
 
-void enable_automation(WebKitWebContext* context, WebKitWebView* view, const app::HostConfig& config) {
+void enable_automation(WebKitWebContext* context, WebKitWebView* view,
+                       const app::HostConfig& config) {
   webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started),
-                        new Session{view, &config}, [](gpointer p, GClosure*) { delete static_cast<Session*>(p); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      context, "automation-started", G_CALLBACK(on_automation_started), new Session{view, &config},
+      [](gpointer p, GClosure*) { delete static_cast<Session*>(p); }, GConnectFlags{});
 }
 
 }  // namespace kelvra::platform

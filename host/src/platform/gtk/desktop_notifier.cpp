@@ -45,7 +45,8 @@ void on_notify_answered(GObject* source, GAsyncResult* result, gpointer data) {
   GErrorPtr error;
   const GVariantPtr reply(
       g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out_error(error)));
-  if (auto state = weak->lock(); state && reply) g_variant_get(reply.get(), "(u)", &state->shown_id);
+  if (auto state = weak->lock(); state && reply)
+    g_variant_get(reply.get(), "(u)", &state->shown_id);
   delete weak;
 }
 
@@ -80,9 +81,9 @@ void send(const std::shared_ptr<State>& state, const app::Notification& notifica
   GVariant* args = g_variant_new("(susssasa{sv}i)", state->app_name.c_str(), state->shown_id,
                                  state->icon.c_str(), notification.title.c_str(),
                                  notification.body.c_str(), &actions, &hints, -1);
-  g_dbus_connection_call(bus, kService, kObjectPath, kService, "Notify", args, G_VARIANT_TYPE("(u)"),
-                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notify_answered,
-                         new std::weak_ptr<State>(state));
+  g_dbus_connection_call(bus, kService, kObjectPath, kService, "Notify", args,
+                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         on_notify_answered, new std::weak_ptr<State>(state));
 }
 
 }  // namespace

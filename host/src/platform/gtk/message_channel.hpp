@@ -28,7 +28,8 @@ class MessageChannel {
 
  private:
   struct Target;
-  static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
+  static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                         gpointer self);
   void receive(const char* text);
 
   const app::HostConfig& config_;

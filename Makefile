@@ -4,7 +4,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind bench install deb clean
+.PHONY: all setup setup-test ui build run test check-format format test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind bench install deb clean
 
 all: build
 
@@ -28,6 +28,7 @@ run:
 
 test:
 	$(MAKE) setup-test
+	$(MAKE) check-format
 	$(MAKE) build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON"
 	$(MAKE) test-unit
 	$(MAKE) test-sanitizers
@@ -35,6 +36,14 @@ test:
 	$(MAKE) test-valgrind
 	$(MAKE) test-ui
 	$(MAKE) test-e2e
+
+# Every C++ file as the project's .clang-format says (clang-format 14, Debian 12's); `format`
+# rewrites the ones that differ.
+check-format:
+	scripts/check-format.sh
+
+format:
+	scripts/check-format.sh --fix
 
 test-unit:
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(JOBS)

@@ -61,7 +61,9 @@ TEST(Args, EachReaderAcceptsItsKindAndNamesWhatItGotInstead) {
 
     const auto list = args.list("db");
     EXPECT_EQ(list ? "ok" : list.error(), c.as_list == "ok" ? "ok" : prefix + c.as_list);
-    if (list) EXPECT_EQ(list.value(), c.given);
+    if (list) {
+      EXPECT_EQ(list.value(), c.given);
+    }
 
     const auto optional = args.optional_string("db");
     const bool fine = c.given.is_string() || c.as_optional == "none";

@@ -49,7 +49,9 @@ TEST(Utf8, ChecksCountsAndRepairsSequenceBySequence) {
     EXPECT_EQ(is_valid_utf8(c.text), c.length.has_value());
     EXPECT_EQ(to_valid_utf8(c.text), c.repaired);
     EXPECT_TRUE(is_valid_utf8(to_valid_utf8(c.text)));
-    if (c.length) EXPECT_EQ(count_code_points(c.text), *c.length);
+    if (c.length) {
+      EXPECT_EQ(count_code_points(c.text), *c.length);
+    }
   }
 }
 

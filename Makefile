@@ -3,6 +3,8 @@ BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The project's own Node, when scripts/setup.sh installed one, comes first for every recipe.
+export PATH := $(shell root='$(CURDIR)'; . '$(CURDIR)/scripts/lib/node.sh'; printf '%s' "$$PATH")
 
 .PHONY: all setup setup-test ui build run test check-format format test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind bench install deb clean
 
@@ -26,16 +28,24 @@ run:
 	$(MAKE) build
 	./$(BUILD)/kelvra
 
+# Runs one step of `make test` and closes it with one line and its time, so that a long run's
+# log ends in a summary that can be read at a glance.
+define step
+	@start=$$(date +%s); if $(MAKE) --no-print-directory $(1); then \
+	  echo "make test: $(firstword $(1)) passed in $$(( $$(date +%s) - start )) s"; \
+	else echo "make test: $(firstword $(1)) FAILED after $$(( $$(date +%s) - start )) s"; exit 1; fi
+endef
+
 test:
-	$(MAKE) setup-test
-	$(MAKE) check-format
-	$(MAKE) build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON"
-	$(MAKE) test-unit
-	$(MAKE) test-sanitizers
-	$(MAKE) test-fuzz
-	$(MAKE) test-valgrind
-	$(MAKE) test-ui
-	$(MAKE) test-e2e
+	$(call step,setup-test)
+	$(call step,check-format)
+	$(call step,build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON")
+	$(call step,test-unit)
+	$(call step,test-sanitizers)
+	$(call step,test-fuzz)
+	$(call step,test-valgrind)
+	$(call step,test-ui)
+	$(call step,test-e2e)
 
 # Every C++ file as the project's .clang-format says (clang-format 14, Debian 12's); `format`
 # rewrites the ones that differ.

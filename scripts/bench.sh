@@ -7,6 +7,8 @@ build="$(realpath "${1:-$root/build}")"
 
 # One private desktop for every benchmark that drives the window keeps the figures apart from
 # whatever the desktop is doing.
+# shellcheck source=lib/node.sh
+. "$root/scripts/lib/node.sh"
 # shellcheck source=lib/desktop.sh
 source "$root/scripts/lib/desktop.sh"
 start_desktop 2048x1536x24
@@ -28,7 +30,7 @@ for floor in bare ring react router; do hosts="$hosts kelvra_floor_$floor kelvra
 cmake --build "$build" -j2 --target sql_bench bench_asset_handler xwatch $hosts >/dev/null
 
 echo "== start-up and idle cost, as a person starts the app, against a one-line page, React alone and React + router"
-node "$root/bench/startup/run.mjs" "$build" "${KELVRA_BENCH_STARTUP_RUNS:-7}"
+node "$root/bench/startup/run.mjs" "$build" "${KELVRA_BENCH_STARTUP_RUNS:-5}"
 
 echo "== a running timer, as a person runs it, against the timer's ring alone; five sounds playing"
 node "$root/bench/startup/timer.mjs" "$build" "${KELVRA_BENCH_TIMER_RUNS:-3}"
@@ -39,17 +41,26 @@ echo "== SQL bridge: the page's insert through Bridge::handle vs. the same state
 echo "== asset handler: the largest asset through AssetHandler::handle vs. a bare Brotli decode"
 "$build/host/src/assets/bench_asset_handler"
 
+# The page benchmarks drive the page through WebDriver, whose sessions get the same rendering as
+# a plain start. Those that draw or hold memory run in both modes: as started, and WebKit's own
+# choice (composited; on a machine without a GPU, through Mesa's software rasteriser).
+modes=("as started=$build/kelvra" "WebKit's default=$build/kelvra_webkit_choice")
+
 echo "== page round trip: load + execute through the command channel vs. the same insert in-process"
 node "$root/bench/page/roundtrip.mjs" "$build/kelvra" "$build/host/src/sql/sql_bench" 500
 
 echo "== fetchAllTasks: invoke to the page's Task array vs. sqlite3 -json, and the web process's memory"
 node "$root/bench/page/fetch-all.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
 
-echo "== home screen: 500 of today's tasks vs. none, and scrolling them"
-node "$root/bench/page/home-render.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-5}"
+for mode in "${modes[@]}"; do
+  echo "== home screen: 500 of today's tasks vs. none, and scrolling them (${mode%%=*})"
+  node "$root/bench/page/home-render.mjs" "${mode#*=}" "${KELVRA_BENCH_RUNS:-5}"
+done
 
 echo "== statistics screen: 100,000 tasks, click to chart vs. the select alone"
 node "$root/bench/page/stats.mjs" "$build/kelvra" 3
 
-echo "== ambient sounds: PSS with all five playing above the idle app (bound 150 MB)"
-node "$root/bench/page/sounds-memory.mjs" "$build/kelvra" "${KELVRA_BENCH_RUNS:-3}"
+for mode in "${modes[@]}"; do
+  echo "== ambient sounds: PSS with all five playing above the idle app, bound 150 MB (${mode%%=*})"
+  node "$root/bench/page/sounds-memory.mjs" "${mode#*=}" "${KELVRA_BENCH_RUNS:-3}"
+done

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Page tests: type check, then Vitest.
 set -euo pipefail
-cd "$(dirname "$0")/../ui"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=lib/node.sh
+. "$root/scripts/lib/node.sh"
+cd "$root/ui"
 npx tsc -b
 npx vitest run

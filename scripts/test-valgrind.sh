@@ -24,10 +24,18 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" 
 app=$!
 pids+=($app)
 
-# The page's start-up loads the database, which creates test.db: then host, page and bridge ran.
-db="$home/.config/app.kelvra.Kelvra/test.db"
-for _ in $(seq 360); do [ -f "$db" ] && break; kill -0 "$app" 2>/dev/null || break; sleep 0.5; done
-[ -f "$db" ] || { echo "test-valgrind: the page never created its database" >&2; tail -30 "$log" >&2; exit 1; }
+# The page's start-up loads the database, which creates test.db in the app's folder of the
+# otherwise empty config home: then host, page and bridge ran. Under memcheck the host starts
+# 20-50 times slower, and minutes slower again on a loaded machine: it gets 10 minutes.
+db=""
+for _ in $(seq 1200); do
+  db="$(find "$home/.config" -name test.db -print -quit)"
+  [ -n "$db" ] && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.5
+done
+[ -n "$db" ] || { echo "test-valgrind: the page never created its database" >&2; tail -30 "$log" >&2; exit 1; }
+echo "valgrind: the page created its database $(( $(date +%s) - started )) s after the start"
 window="$(xdotool search --onlyvisible --name '^Kelvra$' | head -1)"
 sleep 2
 xdotool windowactivate --sync "$window"

@@ -22,14 +22,14 @@ export const spreadOverMonth = (i) => `strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-'
  * Starts the program on a fresh HOME in memory-backed /dev/shm (as bench/sql does, so disk
  * syncs do not drown the figures), with `seed` SQL run on its test.db first.
  */
-export async function startApp({ seed = null, display } = {}) {
+export async function startApp({ seed = null } = {}) {
   const previous = process.env.TMPDIR;
   process.env.TMPDIR = '/dev/shm';
   const home = makeHome();
   if (previous === undefined) delete process.env.TMPDIR;
   else process.env.TMPDIR = previous;
   if (seed) seedDatabase(home, seed);
-  const app = await launch({ home, display });
+  const app = await launch({ home });
   await app.driver.manage().setTimeouts({ script: 120000 });
   await waitFor(() => app.driver.executeScript('return document.querySelector("header") !== null'), {
     timeout: 30000,

@@ -37,13 +37,13 @@ try {
     };
     let seq = 0;
     const values = () => ['bench' + (seq++), 'Write the report', '', new Date('2023-03-05T22:10:07.123Z'), 0, 25, 0, 4, 0];
-    const greet = await time(() => call('greet', { name: 'bench' }));
-    const load = await time(() => call('plugin:sql|load', { db: 'sqlite:test.db' }));
-    const db = await call('plugin:sql|load', { db: 'sqlite:test.db' });
-    const execute = await time(() => call('plugin:sql|execute', { db, query: insert, values: values() }));
+    const greet = await time(() => invoke('greet', { name: 'bench' }));
+    const load = await time(() => invoke('plugin:sql|load', { db: 'sqlite:test.db' }));
+    const db = await invoke('plugin:sql|load', { db: 'sqlite:test.db' });
+    const execute = await time(() => invoke('plugin:sql|execute', { db, query: insert, values: values() }));
     const page = await time(async () => {
-      const handle = await call('plugin:sql|load', { db: 'sqlite:test.db' });
-      await call('plugin:sql|execute', { db: handle, query: insert, values: values() });
+      const handle = await invoke('plugin:sql|load', { db: 'sqlite:test.db' });
+      await invoke('plugin:sql|execute', { db: handle, query: insert, values: values() });
     });
     return { greet, load, execute, page };
     `,

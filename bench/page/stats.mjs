@@ -39,8 +39,8 @@ const OPEN_DATA = `
 
 const SELECT_ALONE = `
   const t0 = performance.now();
-  const db = await call('plugin:sql|load', { db: 'sqlite:test.db' });
-  const rows = await call('plugin:sql|select', { db, query: 'SELECT * FROM tasks', values: [] });
+  const db = await invoke('plugin:sql|load', { db: 'sqlite:test.db' });
+  const rows = await invoke('plugin:sql|select', { db, query: 'SELECT * FROM tasks', values: [] });
   return { ms: performance.now() - t0, count: rows.length };
 `;
 

@@ -7,7 +7,8 @@
 //   first frame: exec -> the first pixel of content on the X display (the app's green add button,
 //                the floors' green dot in the same place), seen from outside by xwatch;
 //   idle PSS:    summed over the host and its WebKit processes, 3 s after that frame;
-//   idle CPU:    the same processes over the 5 s that follow.
+//   idle CPU:    the same processes from 5 to 15 s after that frame (the app and the one-line
+//                page only: the goal is absolute).
 // Floors: a one-line page, React alone, React with the router (the app's own page with its app
 // module replaced), each served by its own build of the same host.
 //
@@ -24,7 +25,7 @@ import { median, range } from '../page/common.mjs';
 import { cpuOver, FIRST_CONTENT, hasRenderNode, startPlain, treePssMiB, xwatchAt } from '../lib/plainStart.mjs';
 
 const build = path.resolve(process.argv[2] ?? 'build');
-const rounds = Number(process.argv[3] ?? process.env.KELVRA_BENCH_RUNS ?? 7);
+const rounds = Number(process.argv[3] ?? 5);
 const xwatch = xwatchAt(build);
 
 const floors = [
@@ -37,12 +38,12 @@ const pages = [...floors, ['the app', 'kelvra']];
 const gpu = hasRenderNode();
 const modes = gpu
   ? [
-      { name: 'as started (WebKit default: composited)', suffix: '', env: {} },
-      { name: 'compositing off', suffix: '', env: { WEBKIT_DISABLE_COMPOSITING_MODE: '1' } },
+      { name: 'as started (WebKit default: composited)', env: {} },
+      { name: 'compositing off', env: { WEBKIT_DISABLE_COMPOSITING_MODE: '1' } },
     ]
   : [
-      { name: 'as started (no GPU: the host turns compositing off)', suffix: '', env: {} },
-      { name: "WebKit's default (composited, software GL)", suffix: '_webkit_choice', env: {} },
+      { name: 'as started (no GPU: the host turns compositing off)', env: {} },
+      { name: "WebKit's default (composited, software GL)", env: {} },
     ];
 if (!gpu) {
   // The app's own build is named kelvra_webkit_choice; the floors' carry the suffix.
@@ -50,14 +51,18 @@ if (!gpu) {
 }
 const exeOf = (mode, exe) => path.join(build, mode.exe ? mode.exe(exe) : exe);
 
-async function measure(binary, env, cache) {
+async function measure(binary, env, cache, withCpu) {
   const app = await startPlain({ binary, env, cache });
   try {
     const seen = await xwatch.firstPixel(app.pid, FIRST_CONTENT);
     await sleep(3000);
     const pss = treePssMiB(app.pid);
-    const cpu = await cpuOver(app.pid, 5);
-    return { firstMs: seen - app.execMs, pss, cpu: cpu.total };
+    let cpu = null;
+    if (withCpu) {
+      await sleep(2000);
+      cpu = (await cpuOver(app.pid, 10)).total;
+    }
+    return { firstMs: seen - app.execMs, pss, cpu };
   } finally {
     await app.stop();
   }
@@ -68,15 +73,16 @@ try {
   const results = new Map();
   for (const mode of modes) for (const [name] of pages) results.set(`${mode.name}|${name}`, []);
   // One unmeasured start of each fills the shader cache, as any earlier start of a person's would.
-  for (const mode of modes) for (const [, exe] of pages) await measure(exeOf(mode, exe), mode.env, cache).catch(() => {});
+  for (const mode of modes) for (const [, exe] of pages) await measure(exeOf(mode, exe), mode.env, cache, false).catch(() => {});
   for (let round = 0; round < rounds; round++) {
     for (const mode of modes) {
       // The order rotates from round to round so that a burst of load elsewhere does not fall
       // on one page only.
       const order = pages.map((_, k) => pages[(k + round) % pages.length]);
       for (const [name, exe] of order) {
+        const withCpu = exe === 'kelvra' || name === pages[0][0];
         try {
-          results.get(`${mode.name}|${name}`).push({ round, ...(await measure(exeOf(mode, exe), mode.env, cache)) });
+          results.get(`${mode.name}|${name}`).push({ round, ...(await measure(exeOf(mode, exe), mode.env, cache, withCpu)) });
         } catch (error) {
           console.log(`  (${mode.name}, ${name}: a start failed and is left out: ${error.message})`);
         }
@@ -96,13 +102,13 @@ try {
       if (!rs.length) continue;
       const first = rs.map((r) => r.firstMs);
       const pss = rs.map((r) => r.pss);
-      const cpu = rs.map((r) => r.cpu);
+      const cpu = rs.map((r) => r.cpu).filter((c) => c !== null);
       const perRound = median(rs.filter((r) => baseFirst.has(r.round)).map((r) => r.firstMs / baseFirst.get(r.round)));
       const ratio = name === pages[0][0] ? ''.padEnd(17) : `${(median(first) / median(base.map((r) => r.firstMs))).toFixed(2)} (${perRound.toFixed(2)})`.padEnd(17);
       const pssRatio = name === pages[0][0] ? '     ' : (median(pss) / median(base.map((r) => r.pss))).toFixed(2).padStart(5);
       console.log(
         `    ${name.padEnd(width)}  ${median(first).toFixed(0).padStart(5)} (${range(first, 0)})`.padEnd(width + 30) +
-          `   ${ratio}   ${median(pss).toFixed(1).padStart(6)} (${range(pss, 0)})   ${pssRatio}   ${median(cpu).toFixed(2)}`,
+          `   ${ratio}   ${median(pss).toFixed(1).padStart(6)} (${range(pss, 0)})   ${pssRatio}   ${cpu.length ? median(cpu).toFixed(2) : ''}`,
       );
     }
   }

@@ -11,6 +11,8 @@ import { Builder } from 'selenium-webdriver';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '..', '..');
 export const ORIGIN = 'kelvra://localhost';
+/** The application id: the name of the app's folders under the config and data homes. */
+export const APP_ID = 'app.kelvra.Kelvra';
 
 /** The executable under test: $KELVRA_BIN, or build/kelvra of the repository. */
 export function kelvraBinary() {
@@ -58,53 +60,19 @@ async function stopChild(child, graceMs = 3000) {
 }
 
 /**
- * An X display for the session: $DISPLAY when set, else a private Xvfb with openbox (the window
- * manager gives the window its frame and the user's Alt+F4).
+ * The test desktop's X display as { display }. scripts/test-e2e.sh and scripts/bench.sh start
+ * the desktop (Xvfb with openbox, scripts/lib/desktop.sh) and export DISPLAY; every session of
+ * a run opens its window there.
  */
-export async function startDisplay() {
-  if (process.env.DISPLAY) return { display: process.env.DISPLAY, stop: async () => {} };
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '2048x1536x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  const number = await new Promise((resolve, reject) => {
-    // A server that never names its display would otherwise hang the whole test file.
-    const timer = setTimeout(() => {
-      reject(new Error('Xvfb named no display within 20 s'));
-      xvfb.kill('SIGKILL');
-    }, 20000);
-    let text = '';
-    xvfb.stdio[3].on('data', (chunk) => {
-      text += chunk;
-      if (!text.includes('\n')) return;
-      clearTimeout(timer);
-      resolve(text.trim());
-    });
-    xvfb.once('exit', () => {
-      clearTimeout(timer);
-      reject(new Error('Xvfb exited before it chose a display'));
-    });
-  });
-  const display = `:${number}`;
-  const env = { ...process.env, DISPLAY: display };
-  const wm = spawn('openbox', [], { env, stdio: 'ignore' });
-  // xdotool's windowactivate needs the manager's EWMH support in place.
-  await waitFor(() => {
-    try {
-      return /window id #/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, encoding: 'utf8' }));
-    } catch {
-      return false;
-    }
-  }, { what: 'openbox' });
-  return {
-    display,
-    stop: async () => {
-      await stopChild(wm);
-      await stopChild(xvfb);
-    },
-  };
+export function testDisplay() {
+  if (!process.env.DISPLAY) throw new Error('no test desktop (DISPLAY): run the tests through scripts/test-e2e.sh');
+  return { display: process.env.DISPLAY };
 }
 
-/** A fresh HOME with its XDG folders, and the environment that points at it. */
+/**
+ * A fresh HOME with its XDG folders, and the environment that points at it. `dirs.appConfig`
+ * and `dirs.appData` are where the app keeps its files (made by the app, not here).
+ */
 export function makeHome(baseEnv = process.env) {
   const home = mkdtempSync(path.join(os.tmpdir(), 'kelvra-e2e-'));
   const dirs = {
@@ -113,6 +81,8 @@ export function makeHome(baseEnv = process.env) {
     data: path.join(home, '.local', 'share'),
     cache: path.join(home, '.cache'),
   };
+  dirs.appConfig = path.join(dirs.config, APP_ID);
+  dirs.appData = path.join(dirs.data, APP_ID);
   for (const dir of [dirs.config, dirs.data, dirs.cache]) mkdirSync(dir, { recursive: true });
   const env = {
     ...baseEnv,
@@ -144,8 +114,8 @@ export function isAlive(pid) {
 }
 
 /**
- * Starts WebKitWebDriver and a session on the executable. Options: env (extra variables for the
- * app), home (reuse a home from makeHome), display (reuse one from startDisplay), binary.
+ * Starts WebKitWebDriver and a session on the executable, on the test desktop. Options: env
+ * (extra variables for the app), home (reuse a home from makeHome), binary.
  * Returns { driver, pid, home, display, env, quit } where pid is the app's process id.
  */
 export async function launch(options = {}) {
@@ -161,8 +131,7 @@ export async function launch(options = {}) {
     cleanups.length = 0;
   };
   try {
-    const display = options.display ?? (await startDisplay());
-    if (!options.display) cleanups.push(() => display.stop());
+    const display = testDisplay();
     const home = options.home ?? makeHome();
     if (!options.home) cleanups.push(() => home.remove());
 

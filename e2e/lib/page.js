@@ -20,7 +20,7 @@ export const CREATE_TABLE = `CREATE TABLE IF NOT EXISTS tasks (
 
 /** The page's database file inside a HOME made by makeHome(). */
 export function databasePath(home) {
-  return path.join(home.dirs.config, 'app.kelvra.Kelvra', 'test.db');
+  return path.join(home.dirs.appConfig, 'test.db');
 }
 
 /** Runs SQL with the sqlite3 shell on the HOME's test.db; waits out the app's write lock. */
@@ -63,33 +63,66 @@ export function appOnSeededHome(seed) {
 }
 
 /**
- * Runs `body` (the text of an async function body) in the page. Inside it, `call(cmd, args)`
- * sends one command through the host entry function in the page's own message form (cmd, the
- * two one-shot callback ids, then the arguments) and resolves or rejects with the answer, and
- * `args` holds the extra arguments. Resolves with what the body returns, or {thrown: text}.
+ * The page's command call, for every script a test runs in the page (the deliberately malformed
+ * sweep of badinput.test.js keeps its own): `invoke(cmd, args)` sends one command through the
+ * host entry function in the page's own message form (cmd, two one-shot callback ids on window,
+ * then the arguments) and resolves or rejects with the answer. `invoke.sent` lists each command
+ * sent as { ids, answers }: answers is 1 once the host called one of its callbacks (both are gone
+ * then, so a second answer would only reach the page's "not found" warning). No id is drawn twice
+ * in one script, so a late answer cannot land on a later command.
+ */
+const PAGE_INVOKE = `
+  const drawn = new Set();
+  const draw = () => {
+    for (;;) {
+      const id = crypto.getRandomValues(new Uint32Array(1))[0];
+      if (!drawn.has(id) && !(('_' + id) in window)) { drawn.add(id); return id; }
+    }
+  };
+  const invoke = (cmd, extra = {}) => new Promise((resolve, reject) => {
+    const sent = { ids: [draw(), draw()], answers: 0 };
+    invoke.sent.push(sent);
+    const [ok, failed] = sent.ids;
+    const define = (id, settle) => Object.defineProperty(window, '_' + id, {
+      value: (value) => {
+        sent.answers++;
+        Reflect.deleteProperty(window, '_' + ok);
+        Reflect.deleteProperty(window, '_' + failed);
+        settle(value);
+      },
+      writable: false, configurable: true });
+    define(ok, resolve);
+    define(failed, reject);
+    window.__kelvraInvoke({ cmd, callback: ok, error: failed, ...extra });
+  });
+  invoke.sent = [];
+`;
+
+/**
+ * Runs `body` (the text of an async function body) in the page, with `invoke` (above) and
+ * `args`, the extra arguments. Resolves with what the body returns, or {thrown: text}.
  */
 export function inPage(driver, body, ...args) {
   return driver.executeAsyncScript(
     `
     const done = arguments[arguments.length - 1];
     const args = Array.prototype.slice.call(arguments, 0, -1);
-    const call = (cmd, extra = {}) => new Promise((resolve, reject) => {
-      const draw = () => crypto.getRandomValues(new Uint32Array(1))[0];
-      const ok = draw(), failed = draw();
-      const define = (id, handler) => Object.defineProperty(window, '_' + id, {
-        value: (value) => {
-          Reflect.deleteProperty(window, '_' + ok);
-          Reflect.deleteProperty(window, '_' + failed);
-          handler(value);
-        },
-        writable: false, configurable: true });
-      define(ok, resolve);
-      define(failed, reject);
-      window.__kelvraInvoke({ cmd, callback: ok, error: failed, ...extra });
-    });
+    ${PAGE_INVOKE}
     (async () => { ${body} })().then(done, (e) => done({ thrown: String(e) }));
     `,
     ...args,
+  );
+}
+
+/** Sends one command from the page; resolves with { ok, value, ids } once the host answers. */
+export function invokeFromPage(driver, cmd, extra = {}) {
+  return inPage(
+    driver,
+    `const [cmd, extra] = args;
+     const answer = await invoke(cmd, extra).then((value) => ({ ok: true, value }), (value) => ({ ok: false, value }));
+     return { ...answer, ids: invoke.sent[0].ids };`,
+    cmd,
+    extra,
   );
 }
 

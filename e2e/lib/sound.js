@@ -6,13 +6,20 @@ import { writeFileSync } from 'node:fs';
 export const SINK = 'kelvra_null';
 export const RATE = 48000;
 
-/** Whether a sound server with our null sink is reachable; the sound checks need one. */
-export function sinkAvailable() {
-  if (!process.env.PULSE_SERVER) return false;
+/**
+ * Throws unless the sound server with our null sink is reachable: a sound check without it
+ * fails, never skips.
+ */
+export function requireSink() {
+  if (!process.env.PULSE_SERVER) throw new Error('no sound server (PULSE_SERVER): run through scripts/test-e2e.sh');
+  let sinks;
   try {
-    return execFileSync('pactl', ['list', 'short', 'sinks'], { encoding: 'utf8', timeout: 5000 }).includes(SINK);
-  } catch {
-    return false;
+    sinks = execFileSync('pactl', ['list', 'short', 'sinks'], { encoding: 'utf8', timeout: 5000 });
+  } catch (error) {
+    throw new Error(`the sound server at ${process.env.PULSE_SERVER} does not answer: ${error.message}`);
+  }
+  if (!sinks.split('\n').some((line) => line.split('\t')[1] === SINK)) {
+    throw new Error(`the sound server has no ${SINK} sink: ${sinks.trim() || 'no sinks'}`);
   }
 }
 

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { childrenOf, isAlive, launch, makeHome, startDisplay, waitFor } from '../lib/harness.js';
+import { childrenOf, isAlive, launch, makeHome, waitFor } from '../lib/harness.js';
 import { By } from 'selenium-webdriver';
-import { byText, databasePath, seedDatabase, sqlRows, visible } from '../lib/page.js';
+import { byText, databasePath, inPage, seedDatabase, sqlRows, visible } from '../lib/page.js';
 
 const MB = 1 << 20;
 
@@ -223,14 +223,6 @@ async function homeShows(driver, taskName) {
 const SEED_TASK = `INSERT INTO tasks VALUES ('seeded-1', 'Seeded task', 'kept', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), 0, 25, 0, 2, 0);`;
 
 describe('storage that is damaged or cannot be used', () => {
-  let display;
-  before(async () => {
-    display = await startDisplay();
-  });
-  after(async () => {
-    await display?.stop();
-  });
-
   // Each starts the program on a prepared HOME and checks what the user sees and what is on disk.
   const withApp = async (prepare, check) => {
     const home = makeHome();
@@ -238,7 +230,7 @@ describe('storage that is damaged or cannot be used', () => {
     try {
       const skip = prepare(home, cleanups);
       if (skip) return skip;
-      const app = await launch({ display, home });
+      const app = await launch({ home });
       try {
         await check(app, home);
         assert.ok(isAlive(app.pid), 'the program is still running');
@@ -268,10 +260,10 @@ describe('storage that is damaged or cannot be used', () => {
 
   test('a regular file where the app folder belongs: the error screen', async () => {
     await withApp(
-      (home) => writeFileSync(path.join(home.dirs.config, 'app.kelvra.Kelvra'), 'not a folder'),
+      (home) => writeFileSync(home.dirs.appConfig, 'not a folder'),
       async (app, home) => {
         await assertErrorScreen(app.driver);
-        assert.equal(readFileSync(path.join(home.dirs.config, 'app.kelvra.Kelvra'), 'utf8'), 'not a folder');
+        assert.equal(readFileSync(home.dirs.appConfig, 'utf8'), 'not a folder');
       },
     );
   });
@@ -332,20 +324,11 @@ describe('storage that is damaged or cannot be used', () => {
   test('a nearly full disk: the tasks are shown, a write that needs room fails with its text', async (t) => {
     const result = await withApp(onFullDisk(192 * 1024), async (app, home) => {
       await homeShows(app.driver, 'Seeded task');
-      const write = await app.driver.executeAsyncScript(`
-        const done = arguments[arguments.length - 1];
-        const draw = () => crypto.getRandomValues(new Uint32Array(1))[0];
-        const call = (cmd, extra) => new Promise((resolve) => {
-          const ok = draw(), failed = draw();
-          Object.defineProperty(window, '_' + ok, { value: (v) => resolve({ ok: true, v }), configurable: true });
-          Object.defineProperty(window, '_' + failed, { value: (v) => resolve({ ok: false, v }), configurable: true });
-          window.__kelvraInvoke({ cmd, callback: ok, error: failed, ...extra });
-        });
-        (async () => {
-          await call('plugin:sql|load', { db: 'sqlite:test.db' });
-          return call('plugin:sql|execute', { db: 'sqlite:test.db',
-            query: 'INSERT INTO tasks (id, name, description) VALUES (?, ?, ?)', values: ['big', 'Big', 'z'.repeat(1 << 20)] });
-        })().then(done);
+      const write = await inPage(app.driver, `
+        await invoke('plugin:sql|load', { db: 'sqlite:test.db' });
+        return invoke('plugin:sql|execute', { db: 'sqlite:test.db',
+          query: 'INSERT INTO tasks (id, name, description) VALUES (?, ?, ?)', values: ['big', 'Big', 'z'.repeat(1 << 20)] })
+          .then((v) => ({ ok: true, v }), (v) => ({ ok: false, v }));
       `);
       assert.deepEqual(write, { ok: false, v: 'error returned from database: database or disk is full' });
       assert.deepEqual(storedTasks(home), seeded);
@@ -357,12 +340,12 @@ describe('storage that is damaged or cannot be used', () => {
     const home = makeHome();
     try {
       // A first run creates local storage, with a setting in it that has reached the file.
-      const storage = path.join(home.dirs.data, 'app.kelvra.Kelvra', 'localstorage');
+      const storage = path.join(home.dirs.appData, 'localstorage');
       const databases = () => (existsSync(storage) ? readdirSync(storage) : [])
         .filter((name) => /\.(sqlite3|localstorage)$/.test(name)).map((name) => path.join(storage, name));
       const storedKeys = () => databases().flatMap((file) =>
         execFileSync('sqlite3', ['-cmd', '.timeout 5000', file, 'SELECT key FROM ItemTable'], { encoding: 'utf8' }).split('\n'));
-      const first = await launch({ display, home });
+      const first = await launch({ home });
       const tree = (pid) => [pid, ...childrenOf(pid).flatMap(tree)];
       let processes = [];
       try {
@@ -380,7 +363,7 @@ describe('storage that is damaged or cannot be used', () => {
       }
       for (const file of databases()) writeFileSync(file, Buffer.alloc(8192, 0xa5));
 
-      const second = await launch({ display, home });
+      const second = await launch({ home });
       try {
         // The shell is up (the error screen has no header).
         await visible(second.driver, By.xpath('//header//a[normalize-space()="Home"]'), 15000);

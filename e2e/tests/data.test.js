@@ -3,7 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
-import { launch, makeHome, startDisplay, waitFor, waitForExit } from '../lib/harness.js';
+import { launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';
 import {
   buttonNamed,
   byText,
@@ -34,14 +34,12 @@ const AWKWARD_NAME = `it's "done"; DROP TABLE tasks;-- 東京 Ωμέγα ß`;
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 
 describe('task storage in test.db', () => {
-  let display;
   let home;
   let app;
 
   before(async () => {
-    display = await startDisplay();
     home = makeHome();
-    app = await launch({ display, home });
+    app = await launch({ home });
     await app.driver.manage().setTimeouts({ script: 15000 });
     // The root loader creates the table before the home screen is drawn.
     await app.driver.wait(until.elementLocated(By.xpath(`//ul[@aria-label="Today's tasks"]`)), 15000);
@@ -49,7 +47,6 @@ describe('task storage in test.db', () => {
   after(async () => {
     await app?.quit();
     home?.remove();
-    await display?.stop();
   });
 
   test('the start creates one tasks table with the page schema in a WAL-mode file', () => {
@@ -105,7 +102,7 @@ describe('task storage in test.db', () => {
     await app.quitDriver();
     await waitForExit(app.pid);
     await app.quit();
-    app = await launch({ display, home });
+    app = await launch({ home });
     await app.driver.manage().setTimeouts({ script: 15000 });
     const again = await visible(app.driver, taskCard(AWKWARD_NAME));
     assert.equal(await shownText(app.driver, await again.findElement(By.css('button'))), AWKWARD_NAME);
@@ -121,19 +118,19 @@ describe('task storage in test.db', () => {
       app.driver,
       `
       const [id, name, due] = args;
-      const db = await call('plugin:sql|load', { db: 'sqlite:test.db' });
-      const updated = await call('plugin:sql|execute', {
+      const db = await invoke('plugin:sql|load', { db: 'sqlite:test.db' });
+      const updated = await invoke('plugin:sql|execute', {
         db,
         query: 'UPDATE tasks SET\\n      name = ?,\\n      description = ?,\\n      due_date = ?,\\n      repeat_daily = ?,\\n      duration = ?,\\n      completed_subtasks = ?,\\n      total_subtasks = ?,\\n      completed = ?\\n    WHERE id = ?',
         values: [name, '', new Date(due), 0, 25, 3, 3, 1, id],
       });
-      const missing = await call('plugin:sql|execute', {
-        db: await call('plugin:sql|load', { db: 'sqlite:test.db' }),
+      const missing = await invoke('plugin:sql|execute', {
+        db: await invoke('plugin:sql|load', { db: 'sqlite:test.db' }),
         query: 'DELETE FROM tasks WHERE id = ?',
         values: ['no-such-id'],
       });
-      const rows = await call('plugin:sql|select', {
-        db: await call('plugin:sql|load', { db: 'sqlite:test.db' }),
+      const rows = await invoke('plugin:sql|select', {
+        db: await invoke('plugin:sql|load', { db: 'sqlite:test.db' }),
         query: 'SELECT * FROM tasks',
         values: [],
       });

@@ -7,10 +7,10 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { isAlive, kelvraBinary, launch, makeHome, sleep, startDisplay, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
+import { APP_ID, isAlive, kelvraBinary, launch, makeHome, sleep, testDisplay, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
 import { byText, goTo, seedDatabase, visible } from '../lib/page.js';
+import { requireSink } from '../lib/sound.js';
 
-const APP_ID = 'app.kelvra.Kelvra';
 // The system's python has GLib's bindings; a user's python on PATH may not.
 const PYTHON = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 
@@ -223,14 +223,13 @@ describe('one instance per session', () => {
   let display, bus, home;
   const children = [];
   before(async () => {
-    display = await startDisplay();
+    display = testDisplay();
     bus = await startSessionBus();
     home = makeHome();
   });
   after(async () => {
     for (const child of children) await stop(child);
     await bus?.stop();
-    await display?.stop();
     home?.remove();
   });
 
@@ -393,10 +392,9 @@ describe('silence on the standard streams', () => {
   }
 
   // A desktop has a sound server; without one ALSA and OpenAL report the missing sound card
-  // when the cue plays. scripts/test-e2e.sh starts one when PulseAudio is installed.
-  const needsSound = process.env.PULSE_SERVER ? false : 'needs a sound server (PULSE_SERVER)';
-
-  test('a session with a phase end announced to a desktop without a notification service prints nothing', { skip: needsSound }, async () => {
+  // when the cue plays. scripts/test-e2e.sh starts one.
+  test('a session with a phase end announced to a desktop without a notification service prints nothing', async () => {
+    requireSink();
     const printed = await printedDuring(async (driver, display) => {
       await (await visible(driver, byText('write the report'))).click();
       await shiftClock(driver, 0);

@@ -3,7 +3,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
 import { launch, sleep, waitFor } from '../lib/harness.js';
-import { appOnSeededHome, sqlRows as rows, visible } from '../lib/page.js';
+import { appOnSeededHome, sqlRows as rows, shownText, visible } from '../lib/page.js';
 
 // The innermost element whose whole text is `text`.
 const byText = (text) => {
@@ -71,7 +71,8 @@ describe('home screen: seeded tasks', () => {
     await (await visible(driver, byText('1/4 Done'))).click();
     await visible(driver, byText('Working on'));
     const name = await visible(driver, By.xpath('//p[normalize-space()="Working on"]/following-sibling::p'));
-    assert.equal(await name.getText(), 'write the report');
+    // As laid out: getText reads nothing from a line-clamped block.
+    assert.equal(await shownText(driver, name), 'write the report');
     const stored = await driver.executeScript('return JSON.parse(localStorage.getItem("currentTask"))');
     assert.equal(stored.state.currentTask.id, 'open1');
     assert.equal(stored.version, 0);

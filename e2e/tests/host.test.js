@@ -2,28 +2,10 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import http from 'node:http';
-import { ORIGIN, kelvraBinary, launch, makeHome, sleep, startDisplay, waitFor, waitForExit, windowsOf, isAlive } from '../lib/harness.js';
+import { ORIGIN, kelvraBinary, launch, makeHome, sleep, testDisplay, waitFor, waitForExit, windowsOf, isAlive } from '../lib/harness.js';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-
-// Sends one command through the page's entry function with ids registered as the page's
-// command module does, and resolves with {ok, value} once the host answers.
-const INVOKE = `
-  const [message, done] = [arguments[0], arguments[arguments.length - 1]];
-  const draw = () => crypto.getRandomValues(new Uint32Array(1))[0];
-  const ok = draw(), failed = draw();
-  const settle = (result) => {
-    Reflect.deleteProperty(window, '_' + ok);
-    Reflect.deleteProperty(window, '_' + failed);
-    done(result);
-  };
-  const define = (id, handler) => Object.defineProperty(window, '_' + id, {
-    value: (value) => { Reflect.deleteProperty(window, '_' + id); handler(value); },
-    writable: false, configurable: true });
-  define(ok, (value) => settle({ ok: true, value, ids: [ok, failed] }));
-  define(failed, (value) => settle({ ok: false, value, ids: [ok, failed] }));
-  window.__kelvraInvoke({ ...message, callback: ok, error: failed });
-`;
+import { invokeFromPage } from '../lib/page.js';
 
 describe('host window, origin and command channel', () => {
   let app;
@@ -35,7 +17,7 @@ describe('host window, origin and command channel', () => {
     await app?.quit();
   });
 
-  const invoke = (message) => app.driver.executeAsyncScript(INVOKE, message);
+  const invoke = ({ cmd, ...extra }) => invokeFromPage(app.driver, cmd, extra);
 
   test('one mapped window titled Kelvra with an 800x600 client area', async () => {
     const windows = await waitFor(() => {
@@ -185,7 +167,7 @@ describe('host window, origin and command channel', () => {
 describe('exit', () => {
   // Started directly, as a user would, so the exit status and the error stream are ours to see.
   test('closing the window ends the process with status 0', async () => {
-    const display = await startDisplay();
+    const display = testDisplay();
     const home = makeHome();
     const app = spawn(kelvraBinary(), [], { env: { ...home.env, DISPLAY: display.display }, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
@@ -205,7 +187,6 @@ describe('exit', () => {
     } finally {
       if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
       home.remove();
-      await display.stop();
     }
   });
 
@@ -231,10 +212,9 @@ describe('exit', () => {
 
 describe('web view environment', () => {
   test('local storage lives in the data folder and survives a restart', async () => {
-    const display = await startDisplay();
     const home = makeHome();
     try {
-      const first = await launch({ display, home });
+      const first = await launch({ home });
       try {
         await first.driver.executeScript('localStorage.setItem("probe", JSON.stringify({ state: 1 }))');
         await first.quitDriver();
@@ -242,8 +222,8 @@ describe('web view environment', () => {
       } finally {
         await first.quit();
       }
-      assert.ok(existsSync(path.join(home.dirs.data, 'app.kelvra.Kelvra', 'localstorage')));
-      const second = await launch({ display, home });
+      assert.ok(existsSync(path.join(home.dirs.appData, 'localstorage')));
+      const second = await launch({ home });
       try {
         assert.equal(await second.driver.executeScript('return localStorage.getItem("probe")'), '{"state":1}');
       } finally {
@@ -251,7 +231,6 @@ describe('web view environment', () => {
       }
     } finally {
       home.remove();
-      await display.stop();
     }
   });
 });

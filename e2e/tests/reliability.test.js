@@ -5,50 +5,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { childrenOf, isAlive, launch, makeHome, sleep, startDisplay, waitFor, waitForExit } from '../lib/harness.js';
-import { buttonNamed, goTo, visible } from '../lib/page.js';
+import { childrenOf, isAlive, launch, makeHome, sleep, waitFor, waitForExit } from '../lib/harness.js';
+import { buttonNamed, goTo, inPage, visible } from '../lib/page.js';
 
-// Page-side helpers prepended to the scripts below: `invoke` registers its two one-shot callbacks
-// as the page's command module does, and `calls` counts how often the host called each pair.
-const INVOKE = `
-  const calls = new Map();
-  const ours = new Set();
-  const draw = () => {
-    for (;;) {
-      const id = crypto.getRandomValues(new Uint32Array(1))[0];
-      if (!ours.has(id) && !(('_' + id) in window)) { ours.add(id); return id; }
-    }
-  };
-  const register = (fn) => {
-    const id = draw();
-    Object.defineProperty(window, '_' + id, {
-      value: (value) => { Reflect.deleteProperty(window, '_' + id); return fn(value); },
-      writable: false, configurable: true,
-    });
-    return id;
-  };
-  let sent = 0;
-  const invoke = (cmd, args = {}) => {
-    const index = sent++;
-    calls.set(index, 0);
-    return new Promise((resolve, reject) => {
-      let failId;
-      const okId = register((value) => {
-        calls.set(index, calls.get(index) + 1);
-        Reflect.deleteProperty(window, '_' + failId);
-        resolve(value);
-      });
-      failId = register((value) => {
-        calls.set(index, calls.get(index) + 1);
-        Reflect.deleteProperty(window, '_' + okId);
-        reject(value);
-      });
-      window.__kelvraInvoke({ cmd, callback: okId, error: failId, ...args });
-    });
-  };
-`;
-
-const configFile = (home, name) => path.join(home.dirs.config, 'app.kelvra.Kelvra', name);
+const configFile = (home, name) => path.join(home.dirs.appConfig, name);
 const sqlite = (file, statement) => execFileSync('sqlite3', [file, statement], { encoding: 'utf8' }).trim();
 
 describe('a burst of 1,000 commands', () => {
@@ -63,57 +23,53 @@ describe('a burst of 1,000 commands', () => {
 
   test('every command settles once, statements keep their order and nothing is left on window', async () => {
     const started = Date.now();
-    const report = await app.driver.executeAsyncScript(`
-      const done = arguments[arguments.length - 1];
-      ${INVOKE}
+    const report = await inPage(app.driver, `
       const warnings = [];
       const warn = console.warn;
       console.warn = (...args) => { warnings.push(String(args[0])); warn.apply(console, args); };
       const A = 'sqlite:burst-a.db', B = 'sqlite:burst-b.db';
       const sql = (cmd, db, query, values = []) => invoke('plugin:sql|' + cmd, { db, query, values });
-      (async () => {
-        await invoke('plugin:sql|load', { db: A });
-        await invoke('plugin:sql|load', { db: B });
-        await sql('execute', A, 'DROP TABLE IF EXISTS counter; CREATE TABLE counter (x INTEGER); INSERT INTO counter VALUES (0)');
-        await sql('execute', B, 'DROP TABLE IF EXISTS seq; CREATE TABLE seq (n INTEGER, seen INTEGER)');
+      await invoke('plugin:sql|load', { db: A });
+      await invoke('plugin:sql|load', { db: B });
+      await sql('execute', A, 'DROP TABLE IF EXISTS counter; CREATE TABLE counter (x INTEGER); INSERT INTO counter VALUES (0)');
+      await sql('execute', B, 'DROP TABLE IF EXISTS seq; CREATE TABLE seq (n INTEGER, seen INTEGER)');
 
-        // Issued in one go, without waiting: per ten, five counter updates and one read of the
-        // counter on A, three inserts on B, and a close or a load of B.
-        const ops = [];
-        let updates = 0;
-        for (let i = 0; i < 1000; i++) {
-          const slot = i % 10;
-          if (slot < 5) {
-            updates++;
-            ops.push({ kind: 'update', p: sql('execute', A, 'UPDATE counter SET x = x + 1') });
-          } else if (slot === 5) {
-            ops.push({ kind: 'read', expected: updates, p: sql('select', A, 'SELECT x FROM counter') });
-          } else if (slot < 9) {
-            ops.push({ kind: 'insert', n: i,
-              p: sql('execute', B, 'INSERT INTO seq (n, seen) VALUES (?, (SELECT count(*) FROM seq))', [i]) });
-          } else if (i % 20 === 9) {
-            ops.push({ kind: 'close', p: invoke('plugin:sql|close', { db: B }) });
-          } else {
-            ops.push({ kind: 'load', p: invoke('plugin:sql|load', { db: B }) });
-          }
+      // Issued in one go, without waiting: per ten, five counter updates and one read of the
+      // counter on A, three inserts on B, and a close or a load of B.
+      const ops = [];
+      let updates = 0;
+      for (let i = 0; i < 1000; i++) {
+        const slot = i % 10;
+        if (slot < 5) {
+          updates++;
+          ops.push({ kind: 'update', p: sql('execute', A, 'UPDATE counter SET x = x + 1') });
+        } else if (slot === 5) {
+          ops.push({ kind: 'read', expected: updates, p: sql('select', A, 'SELECT x FROM counter') });
+        } else if (slot < 9) {
+          ops.push({ kind: 'insert', n: i,
+            p: sql('execute', B, 'INSERT INTO seq (n, seen) VALUES (?, (SELECT count(*) FROM seq))', [i]) });
+        } else if (i % 20 === 9) {
+          ops.push({ kind: 'close', p: invoke('plugin:sql|close', { db: B }) });
+        } else {
+          ops.push({ kind: 'load', p: invoke('plugin:sql|load', { db: B }) });
         }
-        const outcomes = await Promise.allSettled(ops.map((op) => op.p));
-        const results = ops.map((op, i) => ({ kind: op.kind, n: op.n, expected: op.expected,
-          ok: outcomes[i].status === 'fulfilled',
-          value: outcomes[i].status === 'fulfilled' ? outcomes[i].value : outcomes[i].reason }));
-        // Late second answers would arrive as "not found" warnings; give them time to come.
-        await new Promise((r) => setTimeout(r, 500));
-        await invoke('plugin:sql|load', { db: B });
-        const counter = await sql('select', A, 'SELECT x FROM counter');
-        console.warn = warn;
-        return {
-          results,
-          counter,
-          callsPerCommand: [...new Set(calls.values())],
-          warnings,
-          ourIdsLeft: [...ours].filter((id) => ('_' + id) in window).length,
-        };
-      })().then(done, (e) => done({ thrown: String(e) }));
+      }
+      const outcomes = await Promise.allSettled(ops.map((op) => op.p));
+      const results = ops.map((op, i) => ({ kind: op.kind, n: op.n, expected: op.expected,
+        ok: outcomes[i].status === 'fulfilled',
+        value: outcomes[i].status === 'fulfilled' ? outcomes[i].value : outcomes[i].reason }));
+      // Late second answers would arrive as "not found" warnings; give them time to come.
+      await new Promise((r) => setTimeout(r, 500));
+      await invoke('plugin:sql|load', { db: B });
+      const counter = await sql('select', A, 'SELECT x FROM counter');
+      console.warn = warn;
+      return {
+        results,
+        counter,
+        callsPerCommand: [...new Set(invoke.sent.map((sent) => sent.answers))],
+        warnings,
+        ourIdsLeft: invoke.sent.flatMap((sent) => sent.ids).filter((id) => ('_' + id) in window).length,
+      };
     `);
     const elapsed = Date.now() - started;
     assert.equal(report.thrown, undefined, report.thrown);
@@ -152,41 +108,31 @@ describe('a burst of 1,000 commands', () => {
 });
 
 describe('SIGKILL', () => {
-  let display;
-  before(async () => {
-    display = await startDisplay();
-  });
-  after(async () => {
-    await display?.stop();
-  });
-
   test('every insert answered before the kill is in the file, which passes the integrity check', async () => {
     const home = makeHome();
-    const app = await launch({ display, home });
+    const app = await launch({ home });
     try {
       await app.driver.manage().setTimeouts({ script: 30000 });
-      await app.driver.executeAsyncScript(`
-        const done = arguments[arguments.length - 1];
-        ${INVOKE}
+      const started = await inPage(app.driver, `
         const db = 'sqlite:durable.db';
         const sql = (cmd, query, values = []) => invoke('plugin:sql|' + cmd, { db, query, values });
-        (async () => {
-          await invoke('plugin:sql|load', { db });
-          await sql('execute', 'CREATE TABLE IF NOT EXISTS t (n INTEGER PRIMARY KEY, pad TEXT)');
-          // Four writers in a loop, as long as the page lives; each records what the host confirmed.
-          window.__confirmed = [];
-          let next = 0;
-          const writer = async () => {
-            for (;;) {
-              const n = next++;
-              await invoke('plugin:sql|load', { db });
-              await sql('execute', 'INSERT INTO t (n, pad) VALUES (?, ?)', [n, 'x'.repeat(2000)]);
-              window.__confirmed.push(n);
-            }
-          };
-          for (let w = 0; w < 4; w++) writer();
-        })().then(() => done(true), (e) => done({ thrown: String(e) }));
+        await invoke('plugin:sql|load', { db });
+        await sql('execute', 'CREATE TABLE IF NOT EXISTS t (n INTEGER PRIMARY KEY, pad TEXT)');
+        // Four writers in a loop, as long as the page lives; each records what the host confirmed.
+        window.__confirmed = [];
+        let next = 0;
+        const writer = async () => {
+          for (;;) {
+            const n = next++;
+            await invoke('plugin:sql|load', { db });
+            await sql('execute', 'INSERT INTO t (n, pad) VALUES (?, ?)', [n, 'x'.repeat(2000)]);
+            window.__confirmed.push(n);
+          }
+        };
+        for (let w = 0; w < 4; w++) writer();
+        return true;
       `);
+      assert.equal(started, true, started.thrown);
       await sleep(1500);
       // Read what the page holds as confirmed, then kill at once: everything read was confirmed
       // before the kill.
@@ -209,7 +155,7 @@ describe('SIGKILL', () => {
 
   test('settings saved before the kill survive it; how far behind local storage was', async () => {
     const home = makeHome();
-    const first = await launch({ display, home });
+    const first = await launch({ home });
     let killedAt;
     try {
       const { driver } = first;
@@ -236,7 +182,7 @@ describe('SIGKILL', () => {
       await first.quit();
     }
 
-    const second = await launch({ display, home });
+    const second = await launch({ home });
     try {
       const [quorvane, settings, probe] = await second.driver.executeScript(
         'return ["quorvane-settings", "settings", "probe"].map((k) => localStorage.getItem(k))',

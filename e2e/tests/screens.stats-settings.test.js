@@ -3,7 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
-import { launch, makeHome, startDisplay, waitFor } from '../lib/harness.js';
+import { launch, makeHome, sleep, waitFor } from '../lib/harness.js';
 import { appOnSeededHome, sqlShell as sql, visible } from '../lib/page.js';
 
 const link = (text) => By.xpath(`//header//a[normalize-space()=${JSON.stringify(text)}]`);
@@ -73,6 +73,36 @@ describe('statistics and delete-all', () => {
     assert.ok(yTicks[4] >= 1.3, `top tick ${yTicks[4]} is below the tallest bar`);
   });
 
+  test("each bar takes 80 % of its day's band, centred", async () => {
+    const { driver } = session.app;
+    await go(driver, 'Data');
+    await visible(driver, By.css('.recharts-bar-rectangle'));
+    // Measured once the bars have grown (400 ms).
+    await sleep(1000);
+    // The plot spans the horizontal grid lines; the seven days share it in equal bands.
+    const measured = await waitFor(
+      () =>
+        driver.executeScript(`
+          const line = document.querySelector('.recharts-cartesian-grid-horizontal line');
+          const bars = [...document.querySelectorAll('.recharts-bar-rectangle path')]
+            .map((p) => p.getBBox()).filter((b) => b.height > 0);
+          if (!line || bars.length === 0) return null;
+          const left = Number(line.getAttribute('x1'));
+          const band = (Number(line.getAttribute('x2')) - left) / 7;
+          return bars.map((b) => ({ band, day: Math.floor((b.x + b.width / 2 - left) / band),
+                                    offset: b.x - left - Math.floor((b.x + b.width / 2 - left) / band) * band, width: b.width }));
+        `),
+      { what: 'a drawn bar' },
+    );
+    // Only today's task falls in the week.
+    assert.equal(measured.length, 1, JSON.stringify(measured));
+    const [{ band, day, offset, width }] = measured;
+    assert.equal(day, new Date().getDay());
+    // Recharts rounds a bar's width to whole pixels.
+    assert.ok(Math.abs(width - 0.8 * band) <= 0.5, `bar ${width} px in a band of ${band} px`);
+    assert.ok(Math.abs(offset + width / 2 - band / 2) <= 0.5, `bar centred ${offset + width / 2} px into a band of ${band} px`);
+  });
+
   test('Delete All Data empties the table and the figures drop to zero', async () => {
     const { driver, home } = session.app;
     await go(driver, 'Settings');
@@ -89,19 +119,16 @@ describe('statistics and delete-all', () => {
 });
 
 describe('settings', () => {
-  let display;
   let home;
-  before(async () => {
-    display = await startDisplay();
+  before(() => {
     home = makeHome();
   });
-  after(async () => {
+  after(() => {
     home?.remove();
-    await display?.stop();
   });
 
   test('a saved length survives a restart; an unsaved change is dropped on leaving', async () => {
-    const first = await launch({ display, home });
+    const first = await launch({ home });
     try {
       const { driver } = first;
       await go(driver, 'Settings');
@@ -129,7 +156,7 @@ describe('settings', () => {
       await first.quit();
     }
 
-    const second = await launch({ display, home });
+    const second = await launch({ home });
     try {
       await go(second.driver, 'Settings');
       assert.equal(await counterValue(second.driver, 'Time For Pomodoro :'), '160');

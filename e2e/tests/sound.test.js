@@ -1,6 +1,6 @@
 // The ambient sound tiles, heard: the real program plays into a PulseAudio null sink (started by
 // scripts/test-e2e.sh) and the sink's monitor is recorded and measured.
-import { after, before, describe, test } from 'node:test';
+import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import os from 'node:os';
@@ -18,8 +18,8 @@ import {
   onset,
   record,
   rms,
+  requireSink,
   silentRuns,
-  sinkAvailable,
   soxStats,
   startRecording,
   windowedRmsRange,
@@ -38,8 +38,6 @@ const LOOPS = JSON.parse(readFileSync(path.join(repoRoot, 'assets', 'sounds', 'l
 const NATURE_PERIOD_S = LOOPS.nature.loopSamples / RATE;
 const scratch = (name) => path.join(os.tmpdir(), `kelvra-sound-${process.pid}-${name}.raw`);
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
-
-const skip = sinkAvailable() ? false : 'no PulseAudio null sink (run through scripts/test-e2e.sh)';
 
 // Stands in for the page's AudioContext before its first sound: every context call goes to an
 // OfflineAudioContext that the test swaps in before it clicks each tile, so each tile's own
@@ -179,13 +177,13 @@ describe('three seams of every loop, rendered by the page\'s own player', () => 
   }
 });
 
-describe('ambient sounds heard through the sink', { skip }, () => {
+describe('ambient sounds heard through the sink', () => {
   let app;
   // Each file's own level over 3-second windows, the yardstick for a 3-second take.
   const fileLevels = new Map();
-  const heardPower = new Map();
 
   before(async () => {
+    requireSink();
     for (const { file } of TILES.filter((x) => x.file !== 'nature')) {
       fileLevels.set(file, windowedRmsRange(decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), CHANNELS), 3, CHANNELS));
     }
@@ -194,6 +192,12 @@ describe('ambient sounds heard through the sink', { skip }, () => {
   });
   after(async () => {
     await app?.quit();
+  });
+  // Every test starts from silence, whatever the one before it left playing.
+  beforeEach(async () => {
+    await app.driver.executeScript(
+      'for (const b of document.querySelectorAll("#sound-sidebar button[aria-pressed=true]")) b.click()',
+    );
   });
 
   const tile = (name) => visible(app.driver, buttonNamed(name));
@@ -223,6 +227,13 @@ describe('ambient sounds heard through the sink', { skip }, () => {
   test('the nature loop repeats three times with no gap at its seams, at the file level', async (t) => {
     const recording = startRecording({ channels: CHANNELS });
     await (await tile('Nature')).click();
+    // Three periods and a margin from the moment it is heard, however long its first play took
+    // to start (seconds on a loaded machine).
+    await waitFor(() => onset(recording.peek().samples, { channels: CHANNELS }) >= 0, {
+      timeout: 15000,
+      interval: 100,
+      what: 'nature to be heard',
+    });
     await sleep((3 * NATURE_PERIOD_S + 3) * 1000);
     const { samples } = await recording.stop();
     await (await tile('Nature')).click();
@@ -287,7 +298,6 @@ describe('ambient sounds heard through the sink', { skip }, () => {
       await (await tile(name)).click();
       const level = soxStats(samples, scratch(file));
       const { low, high } = fileLevels.get(file);
-      heardPower.set(file, rms(samples) ** 2);
       t.diagnostic(
         `${file}: heard ${delay} ms after its first click, sox RMS ${level.rmsDb} dB ` +
           `(file's 3 s windows ${dbfs(low).toFixed(2)} to ${dbfs(high).toFixed(2)} dB), peak ${level.peakDb} dB`,
@@ -324,6 +334,16 @@ describe('ambient sounds heard through the sink', { skip }, () => {
   });
 
   test('all five tiles play together, each at its own volume', async (t) => {
+    // A start of its own: each loop resumes where it last paused, and here all of them stand
+    // at their beginnings, so the stretch of each file that the take below hears is known.
+    await app.quit();
+    app = await launch();
+    await openSoundSidebar(app.driver);
+    // Each first play decodes its file (and plays a moment of it), so that all five then start at once.
+    for (const { name } of TILES) {
+      await playAndHear(name);
+      await (await tile(name)).click();
+    }
     // Brown noise at 37, the others at full volume.
     const names = TILES.map((x) => x.name);
     for (const name of names) await (await tile(name)).click();
@@ -334,15 +354,24 @@ describe('ambient sounds heard through the sink', { skip }, () => {
       'return [...document.querySelectorAll("#sound-sidebar button[aria-pressed]")].map((b) => b.getAttribute("aria-pressed"))',
     );
     assert.deepEqual(pressed, ['true', 'true', 'true', 'true', 'true']);
-    await sleep(1500); // every sound has started: each was decoded on its first play
-    const together = rms((await record(4000, { channels: CHANNELS })).samples) ** 2;
+    await sleep(1500); // every sound has started
+    const together = rms((await record(12000, { channels: CHANNELS })).samples) ** 2;
     for (const name of names) await (await tile(name)).click();
 
-    // Unrelated sounds add by power: the mix is the sum of what each gave alone.
-    const natureWhole = rms(decodeFile(path.join(repoRoot, 'ui', 'public', 'nature.aac'), 1)) ** 2;
-    const expected = [...heardPower.entries()].reduce((sum, [file, p]) => sum + (file === 'brownnoise' ? p * 0.37 ** 2 : p), natureWhole);
+    // Unrelated sounds add by power: the mix is the sum of what each file holds over the stretch
+    // heard, about 2 to 14 s into each loop (a moment of the first play, then 1.5 s), each played
+    // at its file level (checked tile by tile above), brown noise at 0.37 of its amplitude. Half
+    // a second either way moves the sum by a few hundredths of a dB.
+    const stretchPower = (file) => {
+      const channels = LOOPS[file].channels;
+      const samples = decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), channels);
+      return rms(samples, 2 * RATE * channels, 14 * RATE * channels) ** 2;
+    };
+    const expected = TILES.reduce((sum, { file }) => sum + stretchPower(file) * (file === 'brownnoise' ? 0.37 ** 2 : 1), 0);
     const differenceDb = 10 * Math.log10(together / expected);
     t.diagnostic(`five together: ${(10 * Math.log10(together)).toFixed(2)} dB heard, ${(10 * Math.log10(expected)).toFixed(2)} dB expected`);
-    assert.ok(Math.abs(differenceDb) < 1.5, `the mix is ${differenceDb.toFixed(2)} dB off the sum of the five`);
+    // Brown noise at full volume would put the mix 0.82 dB above it, and any of the other four
+    // silent 0.58 dB or more below (computed from the same stretches of the files).
+    assert.ok(Math.abs(differenceDb) < 0.5, `the mix is ${differenceDb.toFixed(2)} dB off the sum of the five`);
   });
 });

@@ -2,7 +2,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { launch, makeHome, startDisplay, waitFor, waitForExit } from '../lib/harness.js';
+import { launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';
 import { buttonNamed, byText, clickWhenUncovered, goTo, seedDatabase, shownText, taskCard, visible } from '../lib/page.js';
 
 const timerText = (driver) =>
@@ -21,29 +21,26 @@ const sidebarFacts = (driver) =>
              playing: [...aside.querySelectorAll('button[aria-pressed="true"]')].length };
   `);
 
-async function restart(app, display, home) {
+async function restart(app, home) {
   await app.quitDriver();
   await waitForExit(app.pid);
   await app.quit();
-  return launch({ display, home });
+  return launch({ home });
 }
 
 describe('stores across a restart', () => {
-  let display;
   let home;
   let app;
   const due = new Date().toISOString();
 
   before(async () => {
-    display = await startDisplay();
     home = makeHome();
     seedDatabase(home, `INSERT INTO tasks VALUES ('essay1', 'essay', '', '${due}', 0, 25, 1, 4, 0);`);
-    app = await launch({ display, home });
+    app = await launch({ home });
   });
   after(async () => {
     await app?.quit();
     home?.remove();
-    await display?.stop();
   });
 
   test('saved settings, the open sidebar and the chosen task come back; the timer runs on the restored task', async () => {
@@ -64,7 +61,7 @@ describe('stores across a restart', () => {
     await (await visible(driver, buttonNamed('Rain'))).click();
     assert.equal((await sidebarFacts(driver)).playing, 1);
 
-    app = await restart(app, display, home);
+    app = await restart(app, home);
     driver = app.driver;
     await waitFor(async () => (await timerText(driver)) === '30:00', { what: 'the restored pomodoro length' });
     const name = await visible(driver, By.xpath('//p[normalize-space()="Working on"]/following-sibling::p'));

@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 import os from 'node:os';
 import { sleep, waitFor, windowsOf, xwatchBinary } from '../lib/harness.js';
 import { appOnSeededHome, appWindowId, buttonNamed, clickWhenUncovered, sqlShell, taskCard, visible } from '../lib/page.js';
-import { RATE, onset, sinkAvailable, startRecording } from '../lib/sound.js';
+import { RATE, onset, requireSink, startRecording } from '../lib/sound.js';
 
 // Installed once per page: shifted clocks, and a log of cue requests, timer text changes and
 // visibility changes, each stamped with the real monotonic time.
@@ -51,6 +51,7 @@ describe('a pomodoro ending in a minimised window', () => {
   );
 
   test('the credit and the cue request come within one second of the due time, and the cue is heard', async (t) => {
+    requireSink();
     const app = session.app;
     const { driver, display, home } = app;
     const env = { ...process.env, DISPLAY: display.display };
@@ -67,8 +68,8 @@ describe('a pomodoro ending in a minimised window', () => {
     execFileSync('xdotool', ['windowminimize', '--sync', windowId], { env });
     await waitFor(() => driver.executeScript('return document.visibilityState === "hidden"'), { what: 'the page to be hidden' });
 
-    // Listen to the sink from here on, when sound is available, to hear the cue itself.
-    const recording = sinkAvailable() ? startRecording() : null;
+    // Listen to the sink from here on, to hear the cue itself.
+    const recording = startRecording();
 
     // Move the clock so the phase falls due 8 s from now: long enough to watch hidden ticks.
     const lead = 8000;
@@ -92,8 +93,8 @@ describe('a pomodoro ending in a minimised window', () => {
       await sleep(20);
     }
     // Keep listening long enough for a slow media start-up.
-    if (recording) await sleep(Math.max(0, dueWall + 3000 - Date.now()));
-    const heard = recording ? await recording.stop() : null;
+    await sleep(Math.max(0, dueWall + 3000 - Date.now()));
+    const heard = await recording.stop();
     const log = await driver.executeScript('return window.__e2eClock.log');
     const hiddenNow = await driver.executeScript('return document.visibilityState');
 
@@ -109,11 +110,9 @@ describe('a pomodoro ending in a minimised window', () => {
       hiddenTickGapsMs: gaps,
       lastTexts: hiddenTicks.map((x) => x.text),
     };
-    if (heard) {
-      const at = onset(heard.samples);
-      figures.cueHeardLateMs = at < 0 ? null : Math.round(heard.startedAt + (at / RATE) * 1000 - dueWall);
-      figures.recordedMs = Math.round((heard.samples.length / RATE) * 1000);
-    }
+    const at = onset(heard.samples);
+    figures.cueHeardLateMs = at < 0 ? null : Math.round(heard.startedAt + (at / RATE) * 1000 - dueWall);
+    figures.recordedMs = Math.round((heard.samples.length / RATE) * 1000);
     t.diagnostic(`hidden-window phase end: ${JSON.stringify(figures)}`);
 
     assert.equal(hiddenNow, 'hidden', 'the window stayed minimised throughout');
@@ -126,7 +125,7 @@ describe('a pomodoro ending in a minimised window', () => {
     // What comes out of the sound server lags the request by the output's buffering, which
     // grows with machine load: the figure is reported, and the check is that the cue is heard
     // at all while the window is hidden.
-    if (heard) assert.ok(figures.cueHeardLateMs !== null && figures.cueHeardLateMs > -50, 'the cue came out of the sound server');
+    assert.ok(figures.cueHeardLateMs !== null && figures.cueHeardLateMs > -50, 'the cue came out of the sound server');
     // The countdown went on while hidden and showed 0:00 before the end.
     assert.ok(figures.lastTexts.includes('0:00'), `hidden texts ${figures.lastTexts}`);
 

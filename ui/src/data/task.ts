@@ -13,33 +13,6 @@ export interface Task {
   completed: boolean;
 }
 
-/** A row of the tasks table as the SQL bridge returns it. */
-export interface TaskRow {
-  id: string;
-  name: string;
-  description: string;
-  due_date: string;
-  repeat_daily: unknown;
-  duration: number;
-  completed_subtasks: number;
-  total_subtasks: number;
-  completed: unknown;
-}
-
-export function rowToTask(row: TaskRow): Task {
-  return {
-    id: row.id,
-    name: row.name,
-    description: row.description,
-    dueDate: new Date(row.due_date),
-    repeatDaily: Boolean(row.repeat_daily),
-    duration: row.duration,
-    completedSubTasks: row.completed_subtasks,
-    totalSubTasks: row.total_subtasks,
-    completed: Boolean(row.completed),
-  };
-}
-
 const time = (date: Date | string) => (date instanceof Date ? date.getTime() : date);
 
 /** Whether two tasks hold the same values in every field (dates compared by their time). */

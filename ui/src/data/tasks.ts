@@ -1,6 +1,8 @@
 import { DatabaseHandle } from '../host/DatabaseHandle';
+import { recordEveryTaskDeleted, recordTaskDeleted } from './deletions';
 import { localDayBounds } from './localDay';
-import { rowToTask, type Task, type TaskRow } from './task';
+import type { Task } from './task';
+import { tasksFromRows } from './taskRow';
 
 const DATABASE = 'sqlite:test.db';
 
@@ -99,23 +101,23 @@ export async function updateTask(task: Task): Promise<Task> {
 export async function deleteTask(id: string): Promise<void> {
   const db = await open();
   await db.execute(DELETE_TASK, [id]);
+  recordTaskDeleted(id);
 }
 
 export async function deleteAllTasks(): Promise<void> {
   const db = await open();
   await db.execute(DELETE_ALL_TASKS);
+  recordEveryTaskDeleted();
 }
 
 /** The tasks due on the local calendar day of `now`, in the order the database returns them. */
 export async function fetchTodayTasks(now: Date = new Date()): Promise<Task[]> {
   const { start, end } = localDayBounds(now);
   const db = await open();
-  const rows = await db.select<TaskRow[]>(SELECT_DAY_TASKS, [start, end]);
-  return rows.map(rowToTask);
+  return tasksFromRows(await db.select<unknown[]>(SELECT_DAY_TASKS, [start, end]));
 }
 
 export async function fetchAllTasks(): Promise<Task[]> {
   const db = await open();
-  const rows = await db.select<TaskRow[]>(SELECT_ALL_TASKS);
-  return rows.map(rowToTask);
+  return tasksFromRows(await db.select<unknown[]>(SELECT_ALL_TASKS));
 }

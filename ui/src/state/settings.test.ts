@@ -1,4 +1,4 @@
-import { DEFAULT_SETTINGS, loadStoredSettings, saveStoredSettings } from './settings';
+import { DEFAULT_SETTINGS, loadStoredSettings, saveStoredSettings, type Settings } from './settings';
 
 const KEY = 'quorvane-settings';
 const DEFAULT_TEXT =
@@ -51,6 +51,42 @@ describe('loadStoredSettings', () => {
     expect(localStorage.getItem(KEY)).toBe(DEFAULT_TEXT);
     expect(error).toHaveBeenCalledTimes(1);
     expect(error.mock.calls[0][0]).toMatch(message);
+  });
+
+  const stored = (change: Partial<Record<keyof Settings, unknown>>) => JSON.stringify({ ...DEFAULT_SETTINGS, ...change });
+
+  it.each([
+    [{ pomodoroLength: 0 }, 'pomodoroLength 0 is not a whole number from 20 to 160'],
+    [{ pomodoroLength: -5 }, 'pomodoroLength -5 is not a whole number from 20 to 160'],
+    [{ pomodoroLength: 19 }, 'pomodoroLength 19 is not a whole number from 20 to 160'],
+    [{ pomodoroLength: 165 }, 'pomodoroLength 165 is not a whole number from 20 to 160'],
+    [{ pomodoroLength: 25.5 }, 'pomodoroLength 25.5 is not a whole number from 20 to 160'],
+    [{ shortBreakLength: 4 }, 'shortBreakLength 4 is not a whole number from 5 to 30'],
+    [{ shortBreakLength: 31 }, 'shortBreakLength 31 is not a whole number from 5 to 30'],
+    [{ longBreakLength: 14 }, 'longBreakLength 14 is not a whole number from 15 to 120'],
+    [{ longBreakLength: 121 }, 'longBreakLength 121 is not a whole number from 15 to 120'],
+    [{ numPomodorosBeforeLongBreak: 0 }, 'numPomodorosBeforeLongBreak 0 is not a whole number from 1 to 30'],
+    [{ numPomodorosBeforeLongBreak: 31 }, 'numPomodorosBeforeLongBreak 31 is not a whole number from 1 to 30'],
+    [{ numPomodorosBeforeLongBreak: 2.5 }, 'numPomodorosBeforeLongBreak 2.5 is not a whole number from 1 to 30'],
+    [{ pomodoroLength: 1e400 }, 'pomodoroLength is not a number'],
+  ])('replaces a record with %j outside the settings screen\'s bounds by the defaults', (change, message) => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    // JSON has no Infinity: a number too large for a double parses as one.
+    localStorage.setItem(KEY, stored(change).replace('"pomodoroLength":null', '"pomodoroLength":1e400'));
+    expect(loadStoredSettings()).toEqual(DEFAULT_SETTINGS);
+    expect(localStorage.getItem(KEY)).toBe(DEFAULT_TEXT);
+    expect(error.mock.calls).toEqual([['Error parsing stored settings: ' + message]]);
+  });
+
+  it.each([
+    { pomodoroLength: 20, shortBreakLength: 5, longBreakLength: 15, numPomodorosBeforeLongBreak: 1 },
+    { pomodoroLength: 160, shortBreakLength: 30, longBreakLength: 120, numPomodorosBeforeLongBreak: 30 },
+  ])('keeps a record at the edges of the bounds, %j', (change) => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    localStorage.setItem(KEY, stored(change));
+    expect(loadStoredSettings()).toEqual({ ...DEFAULT_SETTINGS, ...change });
+    expect(localStorage.getItem(KEY)).toBe(stored(change));
+    expect(error).not.toHaveBeenCalled();
   });
 
   it('hands out defaults that a caller cannot corrupt for the next one', () => {

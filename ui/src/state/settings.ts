@@ -1,3 +1,5 @@
+import { isWholeIn, POMODORO_MINUTES, type Range } from '../data/limits';
+
 export interface Settings {
   pomodoroLength: number;
   shortBreakLength: number;
@@ -17,16 +19,22 @@ export const DEFAULT_SETTINGS: Settings = Object.freeze({
 
 const STORAGE_KEY = 'quorvane-settings';
 
-const NUMBER_FIELDS = [
-  'pomodoroLength',
-  'shortBreakLength',
-  'longBreakLength',
-  'numPomodorosBeforeLongBreak',
-] as const;
+type NumberField = Exclude<keyof Settings, 'autoStartNextPomodoro'>;
+
+/** What the settings screen's counters offer for each number, in minutes or pomodoros. */
+export const SETTING_RANGES: Readonly<Record<NumberField, Range>> = Object.freeze({
+  pomodoroLength: POMODORO_MINUTES,
+  shortBreakLength: { min: 5, max: 30, step: 5 },
+  longBreakLength: { min: 15, max: 120, step: 5 },
+  numPomodorosBeforeLongBreak: { min: 1, max: 30, step: 1 },
+});
+
+const NUMBER_FIELDS = Object.keys(SETTING_RANGES) as NumberField[];
 
 /**
- * Why `value` cannot serve as the timer settings, or null when it can. Only the shape is checked:
- * the settings screen decides which numbers make sense.
+ * Why `value` cannot serve as the timer settings, or null when it can. The timer computes with
+ * these numbers as they are (a length of 0 would credit a round a second after Start), so each
+ * must be one that the settings screen could have saved.
  */
 export function settingsProblem(value: unknown): string | null {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) {
@@ -34,8 +42,13 @@ export function settingsProblem(value: unknown): string | null {
   }
   const record = value as Record<string, unknown>;
   for (const field of NUMBER_FIELDS) {
-    if (typeof record[field] !== 'number' || !Number.isFinite(record[field])) {
+    const number = record[field];
+    if (typeof number !== 'number' || !Number.isFinite(number)) {
       return `${field} is not a number`;
+    }
+    const range = SETTING_RANGES[field];
+    if (!isWholeIn(number, range)) {
+      return `${field} ${number} is not a whole number from ${range.min} to ${range.max}`;
     }
   }
   if (typeof record.autoStartNextPomodoro !== 'boolean') {

@@ -101,6 +101,19 @@ describe('restoring the settings', () => {
     expect(console.error).toHaveBeenCalledWith('Error restoring stored settings: shortBreakLength is not a number');
     expect(localStorage.getItem('settings')).toBe(wrapped({ settings: CUSTOM }));
   });
+
+  it.each([
+    [{ pomodoroLength: 0 }, 'pomodoroLength 0 is not a whole number from 20 to 160'],
+    [{ shortBreakLength: -5 }, 'shortBreakLength -5 is not a whole number from 5 to 30'],
+    [{ numPomodorosBeforeLongBreak: 4.5 }, 'numPomodorosBeforeLongBreak 4.5 is not a whole number from 1 to 30'],
+  ])('refuses a stored record with %j, outside the settings screen\'s bounds', (change, problem) => {
+    const console = silenceConsole();
+    localStorage.setItem('quorvane-settings', JSON.stringify(CUSTOM));
+    localStorage.setItem('settings', wrapped({ settings: { ...CUSTOM, ...change } }));
+    expect(createSettingsStore().getState().settings).toEqual(CUSTOM);
+    expect(console.error.mock.calls).toEqual([['Error restoring stored settings: ' + problem]]);
+    expect(localStorage.getItem('settings')).toBe(wrapped({ settings: CUSTOM }));
+  });
 });
 
 describe('the current task', () => {

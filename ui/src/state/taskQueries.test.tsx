@@ -44,6 +44,7 @@ function selectsIn(messages: { cmd: string }[]): number {
 
 describe("today's tasks", () => {
   it('keeps only tasks due on the local day, in the order received', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
     const now = new Date();
     const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, 12);
     installFakeSqlHost([
@@ -134,11 +135,13 @@ describe("today's tasks", () => {
 });
 
 describe('all tasks', () => {
-  it('are every row, unfiltered', async () => {
-    const received = installFakeSqlHost([row('old', '2020-01-01T00:00:00.000Z'), row('bad', 'x')]);
+  it('are every row that holds a task, whatever its day', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const received = installFakeSqlHost([row('old', '2020-01-01T00:00:00.000Z'), row('bad', 'x'), row('new', new Date().toISOString())]);
     const { result } = renderHook(() => useAllTasks(), { wrapper });
     await waitFor(() => expect(result.current.isSuccess).toBe(true));
-    expect(result.current.data!.map((t) => t.id)).toEqual(['old', 'bad']);
+    expect(result.current.data!.map((t) => t.id)).toEqual(['old', 'new']);
+    expect(error).toHaveBeenCalledWith(expect.stringMatching(/^Task row "bad" left out: due_date "x"/));
     expect(statements(received)[0].query).toBe('SELECT * FROM tasks');
   });
 });

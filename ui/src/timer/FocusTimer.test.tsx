@@ -4,6 +4,8 @@ import type { Task } from '../data/task';
 import { currentTaskStore } from '../state/currentTaskStore';
 import { DEFAULT_SETTINGS, type Settings } from '../state/settings';
 import type { CommandMessage } from '../host/invoke';
+import { deleteAllTasks } from '../data/tasks';
+import { deleteTodayTask } from '../screens/home/TodayTaskList';
 import { installFakeSqlHost } from '../test/fakeHost';
 import { playCue } from './cues';
 import { FocusTimer } from './FocusTimer';
@@ -223,20 +225,60 @@ describe('FocusTimer', () => {
     expect(face()).toBe('start short break');
   });
 
-  it('credits nobody when the current task was cleared while the pomodoro ran', async () => {
+  const taskB = () => makeTask({ id: 'task-b', name: 'Other' });
+  const choose = (task: Task) => act(() => currentTaskStore.getState().setCurrentTask(task));
+  // As the today list deletes a card's task, and as the delete-all prompt deletes every task.
+  const deleteOne = (id: string) => act(() => deleteTodayTask(id, () => {}));
+  const deleteAll = () =>
+    act(async () => {
+      await deleteAllTasks();
+      currentTaskStore.getState().setCurrentTask(null);
+    });
+
+  it.each([
+    {
+      story: 'choose B, then delete B',
+      meanwhile: async () => {
+        choose(taskB());
+        await deleteOne('task-b');
+      },
+      credited: true,
+      current: 'task-a',
+    },
+    {
+      story: 'delete A, then choose B',
+      meanwhile: async () => {
+        await deleteOne('task-a');
+        choose(taskB());
+      },
+      credited: false,
+      current: 'task-b',
+    },
+    { story: 'delete A and choose nothing', meanwhile: () => deleteOne('task-a'), credited: false, current: null },
+    {
+      story: 'delete all data, then choose B',
+      meanwhile: async () => {
+        await deleteAll();
+        choose(taskB());
+      },
+      credited: false,
+      current: 'task-b',
+    },
+  ])('decides the credit of a pomodoro started on A from A\'s fate: $story', async ({ meanwhile, credited, current }) => {
     setup(DEFAULT_SETTINGS, makeTask({ completedSubTasks: 2 }));
     press('start pomodoro');
     advance(600_000);
-    // What the today list does when the current task is deleted.
-    act(() => currentTaskStore.getState().setCurrentTask(null));
-    expect(screen.getByRole('button', { name: 'shose a task' })).toBeDisabled();
+    await meanwhile();
+    const deletes = received.filter((m) => String(m.query).startsWith('DELETE')).length;
+    expect(deletes).toBe(1);
 
     advance(901_000);
-    expect(await updates()).toEqual([]);
-    expect(currentTaskStore.getState().currentTask).toBeNull();
+    expect((await updates()).map((v) => [v[8], v[COMPLETED_SUBTASKS]])).toEqual(credited ? [['task-a', 3]] : []);
+    expect(currentTaskStore.getState().currentTask?.id ?? null).toBe(current);
+    if (credited) expect(currentTaskStore.getState().currentTask?.completedSubTasks).toBe(3);
     expect(vi.mocked(playCue).mock.calls).toEqual([['/check.aac']]);
-    // The pomodoro still counts as ended: the break it earned waits for the next task.
-    act(() => currentTaskStore.getState().setCurrentTask(makeTask({ id: 'task-b' })));
+    // The pomodoro counts as ended either way: the break it earned waits for the next task.
+    if (current === null) choose(taskB());
     expect(face()).toBe('start short break');
   });
 

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { CircularProgressbar, buildStyles } from 'react-circular-progressbar';
 import 'react-circular-progressbar/dist/styles.css';
+import { deletedSince, deletionStamp } from '../data/deletions';
 import type { Task } from '../data/task';
 import { updateTask } from '../data/tasks';
 import { notifyPhaseEnd } from '../host/notify';
@@ -29,6 +30,8 @@ interface Run extends RunBinding {
   startedAt: number;
   startRemaining: number;
   task: Task;
+  /** Deletions after this one are the bound task's fate. */
+  deletionStamp: number;
   ended: boolean;
 }
 
@@ -75,18 +78,19 @@ export function FocusTimer({
   const [run, setRun] = useState<Run | null>(null);
 
   // A phase ends in a timer callback; it must see the inputs of the latest draw.
-  const latest = useRef({ currentTask, update, setUpdate });
+  const latest = useRef({ update, setUpdate });
   useLayoutEffect(() => {
-    latest.current = { currentTask, update, setUpdate };
+    latest.current = { update, setUpdate };
   });
 
   const finish = useCallback((ending: Run) => {
     if (ending.ended) return;
     ending.ended = true;
     const inputs = latest.current;
-    // The home screen clears the current task when that task is deleted. A pomodoro whose
-    // task was taken away mid-run credits nobody, so a deleted task is not brought back.
-    const creditTo = inputs.currentTask === null ? null : ending.task;
+    // The credit follows the bound task, whatever is current now: a task deleted during the
+    // run gets nothing written and is not brought back; one that still exists is credited
+    // and becomes current again, even if the current task was cleared meanwhile.
+    const creditTo = deletedSince(ending.task.id, ending.deletionStamp) ? null : ending.task;
     const end = endPhase(ending, creditTo);
 
     setRun(null);
@@ -138,6 +142,7 @@ export function FocusTimer({
       pomodoroCount: clock.pomodoroCount,
       settings,
       task: currentTask,
+      deletionStamp: deletionStamp(),
       ended: false,
     });
     // Ready the cues now, so the phase's end only starts a source. Making the audio context

@@ -35,7 +35,11 @@ export function HomeScreen() {
                 {currentTask && (
                   <div className="p-1 text-center">
                     <p>Working on </p>
-                    <p className="break-words text-main100">{currentTask.name}</p>
+                    {/* A name written by another program can be any length. Five lines hold
+                        the 50 characters the form allows; a longer name is cut there. */}
+                    <p className="line-clamp-5 break-words text-main100" title={currentTask.name}>
+                      {currentTask.name}
+                    </p>
                   </div>
                 )}
               </div>

@@ -1,8 +1,12 @@
 import { useState, type ReactNode } from 'react';
+import type { Range } from '../../data/limits';
+import { SETTING_RANGES } from '../../state/settings';
 import { settingsStore } from '../../state/settingsStore';
 import { StepCounter } from '../common/StepCounter';
 import { DeleteAllDataButton } from './DeleteAllDataButton';
 import { SaveSettingsButton } from './SaveSettingsButton';
+
+const steps = ({ min, max, step }: Range) => ({ min, max, by: step });
 
 function SettingRow({ label, children }: { label: string; children: ReactNode }) {
   return (
@@ -29,16 +33,16 @@ export function SettingsScreen() {
           <h1 className="text-2xl font-medium">Pomodoro Settings</h1>
           <div className="flex flex-col gap-2">
             <SettingRow label="Time For Pomodoro :">
-              <StepCounter count={pomodoroLength} setCount={setPomodoroLength} min={20} max={160} by={5} label="Time For Pomodoro :" />
+              <StepCounter count={pomodoroLength} setCount={setPomodoroLength} {...steps(SETTING_RANGES.pomodoroLength)} label="Time For Pomodoro :" />
             </SettingRow>
             <SettingRow label="Short Break Time :">
-              <StepCounter count={shortBreakLength} setCount={setShortBreakLength} min={5} max={30} by={5} label="Short Break Time :" />
+              <StepCounter count={shortBreakLength} setCount={setShortBreakLength} {...steps(SETTING_RANGES.shortBreakLength)} label="Short Break Time :" />
             </SettingRow>
             <SettingRow label="Long Break Time :">
-              <StepCounter count={longBreakLength} setCount={setLongBreakLength} min={15} max={120} by={5} label="Long Break Time :" />
+              <StepCounter count={longBreakLength} setCount={setLongBreakLength} {...steps(SETTING_RANGES.longBreakLength)} label="Long Break Time :" />
             </SettingRow>
             <SettingRow label="number of sessions before long break:">
-              <StepCounter count={sessions} setCount={setSessions} min={1} max={30} by={1} label="number of sessions before long break:" />
+              <StepCounter count={sessions} setCount={setSessions} {...steps(SETTING_RANGES.numPomodorosBeforeLongBreak)} label="number of sessions before long break:" />
             </SettingRow>
           </div>
         </div>

@@ -15,8 +15,9 @@ const tooltipStyle = {
 export function WeeklyHoursChart({ data }: { data: ChartPoint[] }) {
   return (
     <ResponsiveContainer width="100%" height="100%">
-      {/* 20 % gap between categories: each bar takes 80 % of its day's width. */}
-      <BarChart data={data} margin={{ top: 20, right: 30, left: 20, bottom: 5 }} barCategoryGap="20%">
+      {/* Recharts leaves barCategoryGap of the day's band free on each side of its bars:
+          10 % on either side leaves the bar 80 %, centred. */}
+      <BarChart data={data} margin={{ top: 20, right: 30, left: 20, bottom: 5 }} barCategoryGap="10%">
         <CartesianGrid strokeDasharray="3 3" stroke={GRID_COLOUR} />
         <XAxis
           dataKey="day"

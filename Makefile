@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The project's own Node, when scripts/setup.sh installed one, comes first for every recipe.
 export PATH := $(shell root='$(CURDIR)'; . '$(CURDIR)/scripts/lib/node.sh'; printf '%s' "$$PATH")
 
-.PHONY: all setup setup-test ui build run test test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind bench install deb clean
+.PHONY: all setup setup-test ui build run test check-format format test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind bench install deb clean
 
 all: build
 
@@ -38,6 +38,7 @@ endef
 
 test:
 	$(call step,setup-test)
+	$(call step,check-format)
 	$(call step,build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON")
 	$(call step,test-unit)
 	$(call step,test-sanitizers)
@@ -46,8 +47,16 @@ test:
 	$(call step,test-ui)
 	$(call step,test-e2e)
 
+# Every C++ file as the project's .clang-format says (clang-format 14, Debian 12's); `format`
+# rewrites the ones that differ.
+check-format:
+	scripts/check-format.sh
+
+format:
+	scripts/check-format.sh --fix
+
 test-unit:
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 
 test-ui:
 	scripts/test-ui.sh

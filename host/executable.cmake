@@ -4,14 +4,8 @@ include("${CMAKE_SOURCE_DIR}/packaging/cmake/window_icons.cmake")
 # kelvra_host_executable(<name> <embedded-assets-target>): the host serving that asset table.
 function(kelvra_host_executable name assets)
   add_executable(${name} "${KELVRA_HOST_SRC}/main.cpp")
-  target_link_libraries(${name} PRIVATE kelvra_app kelvra_channel kelvra_platform_gtk ${assets} kelvra_window_icons)
-  # The host builds and runs (without a database) before the bridge is there.
-  if(TARGET kelvra_sql)
-    target_link_libraries(${name} PRIVATE kelvra_sql)
-    target_compile_definitions(${name} PRIVATE KELVRA_HAS_SQL_BRIDGE=1)
-  else()
-    target_compile_definitions(${name} PRIVATE KELVRA_HAS_SQL_BRIDGE=0)
-  endif()
+  target_link_libraries(${name} PRIVATE kelvra_app kelvra_channel kelvra_sql kelvra_platform_gtk ${assets}
+                        kelvra_window_icons)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 endfunction()
 

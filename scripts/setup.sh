@@ -12,7 +12,7 @@ run_pkgs="gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 # clang builds the fuzz targets; its libFuzzer runtime is only a Recommends of clang, hence by name.
 # at-spi2-core gives the tests' session bus the accessibility bus every desktop has (GTK's own
 # Recommends): without it GTK warns on stderr, which the e2e tests count as output.
-test_pkgs="clang libclang-rt-14-dev valgrind webkit2gtk-driver xvfb xauth x11-utils xdotool openbox at-spi2-core sqlite3 pulseaudio pulseaudio-utils sox libsox-fmt-all imagemagick desktop-file-utils appstream dbus-daemon python3-gi ffmpeg e2fsprogs"
+test_pkgs="clang libclang-rt-14-dev valgrind webkit2gtk-driver xvfb xauth x11-utils xdotool openbox at-spi2-core sqlite3 pulseaudio pulseaudio-utils sox libsox-fmt-all imagemagick desktop-file-utils appstream dbus-daemon python3-gi ffmpeg e2fsprogs clang-format"
 # The page's build and test tools need Node ^20.19, ^22.13 or >= 24 (vite 8, jsdom 29). When the
 # system has none of these, this one is installed from the npm registry into .tools/node.
 node_version="20.20.2"

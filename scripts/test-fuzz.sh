@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of host/fuzz with clang in build-fuzz and runs each for a bounded
 # time, starting from the seeds in host/fuzz/corpus/<target>/ (which it never writes to).
-# Usage: scripts/test-fuzz.sh [seconds-per-target] [target...]   (default 20, all four)
+# Usage: scripts/test-fuzz.sh [seconds-per-target] [target...]   (default 20, all of them)
 # A crash, a broken invariant, a leak or a hang (one input over 10 s) fails the run and leaves
 # the input in build-fuzz/artifacts/.
 set -euo pipefail
@@ -10,7 +10,8 @@ build="$root/build-fuzz"
 seconds="${1:-20}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(router_fuzz asset_handler_fuzz bind_values_fuzz answer_script_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(router_fuzz asset_handler_fuzz bind_values_fuzz answer_script_fuzz bridge_args_fuzz
+  connection_string_fuzz)
 jobs="${JOBS:-2}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -28,8 +28,8 @@ JSCContext* page() {
         "globalThis.console = { warn: () => { warnings += 1; }, error: () => {} };";
     g_object_unref(jsc_context_evaluate(c, setup, -1));
     // Not async as WebKit makes it, so that an exception in the body surfaces here.
-    const std::string deliver =
-        "var deliver = function (id, json) {\n" + std::string(kelvra::channel::answer_function_body) + "\n};";
+    const std::string deliver = "var deliver = function (id, json) {\n" +
+                                std::string(kelvra::channel::kAnswerFunctionBody) + "\n};";
     g_object_unref(jsc_context_evaluate(c, deliver.data(), static_cast<gssize>(deliver.size())));
     return c;
   }();
@@ -58,8 +58,8 @@ void call_with_text(const std::string& json) {
   JSCContext* ctx = page();
   JSCValue* deliver = jsc_context_get_value(ctx, "deliver");
   const std::string id = std::to_string(kId);
-  JSCValue* result =
-      jsc_value_function_call(deliver, G_TYPE_STRING, id.c_str(), G_TYPE_STRING, json.c_str(), G_TYPE_NONE);
+  JSCValue* result = jsc_value_function_call(deliver, G_TYPE_STRING, id.c_str(), G_TYPE_STRING,
+                                             json.c_str(), G_TYPE_NONE);
   if (JSCException* ex = jsc_context_get_exception(ctx)) {
     std::string message = jsc_exception_get_message(ex);
     jsc_context_clear_exception(ctx);

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/greet.hpp"
+#include "app/host_commands.hpp"
 #include "channel/answer_script.hpp"
 #include "channel/router.hpp"
 #include "check.hpp"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/greet.hpp"
+#include "app/host_commands.hpp"
 #include "app/host_config.hpp"
 #include "app/paths.hpp"
 #include "app/window_icons.hpp"
@@ -11,9 +11,7 @@
 #include "channel/router.hpp"
 #include "platform/notifier.hpp"
 #include "platform/run.hpp"
-#if KELVRA_HAS_SQL_BRIDGE
 #include "sql/bridge.hpp"
-#endif
 
 int main() {
   using namespace kelvra;
@@ -26,10 +24,8 @@ int main() {
   config.window_icons.assign(icons.begin(), icons.end());
 
   channel::Router router;
-#if KELVRA_HAS_SQL_BRIDGE
   // An unknown folder leaves the path empty; the bridge then fails each load with its reason.
   router.add_plugin("sql", sql::Bridge::create(app::config_dir(config.identifier).value_or("")));
-#endif
   router.set_command_handler([notifier = platform::desktop_notifier(config)](
                                  const std::string& cmd, const channel::Json& message) {
     return app::host_command(cmd, message, notifier);

@@ -23,14 +23,13 @@ namespace {
 
 constexpr std::string_view kBlobSymbol = "kelvra_embedded_asset_blob";
 
-Result<std::vector<std::uint8_t>> read_file(const fs::path& path) {
-  using R = Result<std::vector<std::uint8_t>>;
+text::Result<std::vector<std::uint8_t>> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return R::failure("cannot open " + path.string());
+  if (!in) return text::Error{"cannot open " + path.string()};
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-  if (in.bad()) return R::failure("cannot read " + path.string());
-  return R::success(std::move(bytes));
+  if (in.bad()) return text::Error{"cannot read " + path.string()};
+  return bytes;
 }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -187,10 +186,9 @@ std::string render_manifest(const Pack& pack) {
   return out;
 }
 
-Result<Pack> pack_directory(const fs::path& dist, const Pack& previous) {
-  using R = Result<Pack>;
+text::Result<Pack> pack_directory(const fs::path& dist, const Pack& previous) {
   std::error_code error;
-  if (!fs::is_directory(dist, error)) return R::failure(dist.string() + " is not a directory");
+  if (!fs::is_directory(dist, error)) return text::Error{dist.string() + " is not a directory"};
 
   std::map<std::string, fs::path> files;  // ordered by key: the output does not depend on readdir
   for (fs::recursive_directory_iterator it(dist, error), end; !error && it != end;
@@ -200,17 +198,17 @@ Result<Pack> pack_directory(const fs::path& dist, const Pack& previous) {
     const std::string key = asset_key(relative);
     const auto [existing, inserted] = files.emplace(key, it->path());
     if (!inserted) {
-      return R::failure(existing->second.string() + " and " + it->path().string() +
-                        " both map to " + key);
+      return text::Error{existing->second.string() + " and " + it->path().string() +
+                         " both map to " + key};
     }
   }
-  if (error) return R::failure("cannot list " + dist.string() + ": " + error.message());
-  if (!files.contains("/index.html")) return R::failure("no index.html in " + dist.string());
+  if (error) return text::Error{"cannot list " + dist.string() + ": " + error.message()};
+  if (!files.contains("/index.html")) return text::Error{"no index.html in " + dist.string()};
 
   Pack pack;
   for (const auto& [key, path] : files) {
     auto bytes = read_file(path);
-    if (!bytes) return R::failure(bytes.error());
+    if (!bytes) return text::Error{bytes.error()};
     if (const auto kept = reusable(previous, key, bytes.value())) {
       pack.assets.push_back({key, pack.blob.size(), kept->size()});
       pack.blob.insert(pack.blob.end(), kept->begin(), kept->end());
@@ -218,30 +216,30 @@ Result<Pack> pack_directory(const fs::path& dist, const Pack& previous) {
       continue;
     }
     auto compressed = brotli_compress(bytes.value());
-    if (!compressed) return R::failure(path.string() + ": " + compressed.error());
+    if (!compressed) return text::Error{path.string() + ": " + compressed.error()};
     pack.assets.push_back({key, pack.blob.size(), compressed.value().size()});
     pack.blob.insert(pack.blob.end(), compressed.value().begin(), compressed.value().end());
   }
 
   auto index = read_file(files.at("/index.html"));
-  if (!index) return R::failure(index.error());
+  if (!index) return text::Error{index.error()};
   const std::string html(index.value().begin(), index.value().end());
   for (const std::string& src : script_sources(html)) {
     const std::string_view address(src.data(), std::min(src.find_first_of("?#"), src.size()));
     if (!is_local(address)) continue;
     const auto file = files.find(asset_key(address));
     if (file == files.end()) {
-      return R::failure("index.html loads " + src + ", which is not in " + dist.string());
+      return text::Error{"index.html loads " + src + ", which is not in " + dist.string()};
     }
     auto script = read_file(file->second);
-    if (!script) return R::failure(script.error());
+    if (!script) return text::Error{script.error()};
     std::string digest = sha256_source_expression(script.value());
     if (std::find(pack.script_digests.begin(), pack.script_digests.end(), digest) ==
         pack.script_digests.end()) {
       pack.script_digests.push_back(std::move(digest));
     }
   }
-  return R::success(std::move(pack));
+  return pack;
 }
 
 std::string render_assembly(const fs::path& blob_path) {
@@ -292,14 +290,13 @@ std::string render_table_source(const Pack& pack) {
   return out;
 }
 
-Result<bool> write_if_changed(const fs::path& path, std::span<const std::uint8_t> content) {
-  using R = Result<bool>;
+text::Result<bool> write_if_changed(const fs::path& path, std::span<const std::uint8_t> content) {
   std::error_code error;
   if (fs::is_regular_file(path, error) && fs::file_size(path, error) == content.size()) {
     auto existing = read_file(path);
     if (existing && std::equal(existing.value().begin(), existing.value().end(), content.begin(),
                                content.end())) {
-      return R::success(false);
+      return false;
     }
   }
   // Written beside the target and renamed over it, so an interrupted build never leaves a
@@ -313,22 +310,21 @@ Result<bool> write_if_changed(const fs::path& path, std::span<const std::uint8_t
     out.close();
     if (!out) {
       fs::remove(temporary, error);
-      return R::failure("cannot write " + temporary.string());
+      return text::Error{"cannot write " + temporary.string()};
     }
   }
   fs::rename(temporary, path, error);
-  if (error) return R::failure("cannot replace " + path.string() + ": " + error.message());
-  return R::success(true);
+  if (error) return text::Error{"cannot replace " + path.string() + ": " + error.message()};
+  return true;
 }
 
-Result<Pack> pack_assets(const fs::path& dist, const fs::path& out) {
-  using R = Result<Pack>;
+text::Result<Pack> pack_assets(const fs::path& dist, const fs::path& out) {
   auto pack = pack_directory(dist, load_previous_pack(out));
   if (!pack) return pack;
 
   std::error_code error;
   fs::create_directories(out, error);
-  if (error) return R::failure("cannot create " + out.string() + ": " + error.message());
+  if (error) return text::Error{"cannot create " + out.string() + ": " + error.message()};
 
   const fs::path blob_path = out / "assets.bin";
   const std::string assembly = render_assembly(blob_path);
@@ -341,7 +337,7 @@ Result<Pack> pack_assets(const fs::path& dist, const fs::path& out) {
                        write_if_changed(out / "embedded_assets.S", bytes(assembly)),
                        write_if_changed(out / "embedded_assets.cpp", bytes(table)),
                        write_if_changed(out / "assets.manifest", bytes(manifest))}) {
-    if (!written) return R::failure(written.error());
+    if (!written) return text::Error{written.error()};
   }
   return pack;
 }

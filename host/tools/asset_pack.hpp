@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/result.hpp"
+#include "text/result.hpp"
 
 namespace kelvra::assets {
 
@@ -44,18 +44,18 @@ std::string sha256_source_expression(std::span<const std::uint8_t> bytes);
 // two files map to one key, or when index.html loads a local script that is not there.
 // Compressing at quality 9 takes seconds per megabyte, so a file whose previous compressed bytes
 // (from `previous`) still decompress to exactly its content keeps them.
-Result<Pack> pack_directory(const std::filesystem::path& dist, const Pack& previous = {});
+text::Result<Pack> pack_directory(const std::filesystem::path& dist, const Pack& previous = {});
 
 std::string render_assembly(const std::filesystem::path& blob_path);
 std::string render_table_source(const Pack& pack);
 
 // Replaces `path` with `content` unless it already holds exactly that; true when it wrote.
-Result<bool> write_if_changed(const std::filesystem::path& path,
-                              std::span<const std::uint8_t> content);
+text::Result<bool> write_if_changed(const std::filesystem::path& path,
+                                    std::span<const std::uint8_t> content);
 
 // pack_directory (reusing the previous pack in `out`) + the outputs in `out`: assets.bin,
 // embedded_assets.S, embedded_assets.cpp and assets.manifest. Files whose content is unchanged are
 // left untouched so that the build does not reassemble or relink for nothing.
-Result<Pack> pack_assets(const std::filesystem::path& dist, const std::filesystem::path& out);
+text::Result<Pack> pack_assets(const std::filesystem::path& dist, const std::filesystem::path& out);
 
 }  // namespace kelvra::assets

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/version.hpp"
+
 namespace kelvra::app {
 
 std::string SemanticVersion::to_string() const {
@@ -28,8 +30,8 @@ std::optional<SemanticVersion> parse_semantic_version(const std::string& text) {
 
 HostConfig make_host_config() {
   HostConfig config;
-  // Kept as text where it is declared for the product, parsed like any other version.
-  config.version = parse_semantic_version("0.0.1").value();
+  // The project declares its version once, as text; it is parsed like any other version.
+  config.version = parse_semantic_version(kVersion).value();
   return config;
 }
 

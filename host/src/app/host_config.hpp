@@ -1,5 +1,6 @@
 #pragma once
-// The host's fixed configuration: every value is decided at build time.
+// The host's fixed configuration: every value is decided at build time. Only what the host reads
+// is here; the page's own files are packed into the executable by the build.
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +11,7 @@
 namespace kelvra::app {
 
 // Reverse-domain identifier; names both per-user folders.
-inline constexpr const char* app_identifier = "app.kelvra.Kelvra";
+inline constexpr const char* kAppIdentifier = "app.kelvra.Kelvra";
 
 struct SemanticVersion {
   unsigned major = 0;
@@ -35,7 +36,6 @@ struct WindowIcon {
 };
 
 struct WindowSettings {
-  std::string label = "main";
   std::string url = "/";
   std::string title = "Kelvra";
   Size inner_size{800, 600};  // logical pixels
@@ -48,7 +48,6 @@ struct WindowSettings {
   bool visible = true;
   bool focused = true;
   bool decorations = true;
-  bool transparent = false;
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool file_drop_enabled = true;
@@ -57,16 +56,9 @@ struct WindowSettings {
 
 struct HostConfig {
   std::string product_name = "Kelvra";
-  SemanticVersion version{0, 0, 1};
-  std::string description = "best todo App";
-  std::string identifier = app_identifier;
+  SemanticVersion version;  // the project's own, set by make_host_config
+  std::string identifier = kAppIdentifier;
   std::vector<WindowSettings> windows{WindowSettings{}};
-  std::string frontend_dist = "../dist";
-  std::optional<std::string> content_security_policy;
-  bool freeze_prototype = false;
-  bool inject_global_api = false;
-  std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                 "icons/icon.icns", "icons/icon.ico"};
   // The only URLs the host hands to the system's default handler.
   std::string open_url_scope = "^https?://";
   // The application icon at each size the window system may ask for (the 256 by 256 one among

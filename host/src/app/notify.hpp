@@ -18,8 +18,8 @@ struct Notification {
 using Notifier = std::function<void(const Notification&)>;
 
 // Longest texts accepted, in characters: notification bubbles show a line or two.
-inline constexpr std::size_t max_notification_title = 100;
-inline constexpr std::size_t max_notification_body = 300;
+inline constexpr std::size_t kMaxNotificationTitle = 100;
+inline constexpr std::size_t kMaxNotificationBody = 300;
 
 // Checks `title` and `body` (texts of valid UTF-8 within the limits above), passes them to
 // `notifier` and answers null. Whether the desktop shows it is not reported: a missing

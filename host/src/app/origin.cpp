@@ -14,8 +14,8 @@ bool is_private_origin(std::string_view uri, const HostConfig& config) {
   const char* scheme = g_uri_get_scheme(parsed);
   const char* host = g_uri_get_host(parsed);
   const bool ok = scheme && host && g_ascii_strcasecmp(scheme, config.scheme.c_str()) == 0 &&
-                  g_ascii_strcasecmp(host, config.scheme_host.c_str()) == 0 && g_uri_get_port(parsed) == -1 &&
-                  g_uri_get_userinfo(parsed) == nullptr;
+                  g_ascii_strcasecmp(host, config.scheme_host.c_str()) == 0 &&
+                  g_uri_get_port(parsed) == -1 && g_uri_get_userinfo(parsed) == nullptr;
   g_uri_unref(parsed);
   return ok;
 }

@@ -16,15 +16,16 @@ std::optional<std::filesystem::path> home_dir() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir) {
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && *found->pw_dir) {
     return std::filesystem::path(found->pw_dir);
   }
   return std::nullopt;
 }
 
 // The XDG base directory rules: an unset, empty or relative value means the default.
-std::optional<std::filesystem::path> xdg_base(const char* variable, const char* fallback_under_home) {
+std::optional<std::filesystem::path> xdg_base(const char* variable,
+                                              const char* fallback_under_home) {
   if (const char* value = std::getenv(variable); value && *value) {
     std::filesystem::path path(value);
     if (path.is_absolute()) return path;

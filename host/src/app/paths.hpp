@@ -10,8 +10,8 @@
 namespace kelvra::app {
 
 // $XDG_CONFIG_HOME (or ~/.config) / identifier: where the database lives.
-std::optional<std::filesystem::path> config_dir(std::string_view identifier = app_identifier);
+std::optional<std::filesystem::path> config_dir(std::string_view identifier = kAppIdentifier);
 // $XDG_DATA_HOME (or ~/.local/share) / identifier: where the web view keeps local storage.
-std::optional<std::filesystem::path> data_dir(std::string_view identifier = app_identifier);
+std::optional<std::filesystem::path> data_dir(std::string_view identifier = kAppIdentifier);
 
 }  // namespace kelvra::app

@@ -9,16 +9,19 @@ namespace kelvra::app {
 
 bool has_render_node(const std::filesystem::path& dri_dir) {
   std::error_code error;
-  for (std::filesystem::directory_iterator it(dri_dir, error), end; !error && it != end; it.increment(error)) {
+  for (std::filesystem::directory_iterator it(dri_dir, error), end; !error && it != end;
+       it.increment(error)) {
     if (it->path().filename().string().starts_with("renderD")) return true;
   }
   return false;
 }
 
-bool software_rendering_only(const std::filesystem::path& dri_dir, const char* libgl_always_software) {
+bool software_rendering_only(const std::filesystem::path& dri_dir,
+                             const char* libgl_always_software) {
   if (libgl_always_software) {
     std::string value(libgl_always_software);
-    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (value == "1" || value == "true" || value == "yes" || value == "y") return true;
   }
   return !has_render_node(dri_dir);

@@ -13,6 +13,7 @@ bool has_render_node(const std::filesystem::path& dri_dir);
 // True where accelerated compositing would run on the CPU: no render node in `dri_dir`, or Mesa
 // told to render in software (`libgl_always_software`, the LIBGL_ALWAYS_SOFTWARE variable's value
 // or nullptr when unset, read the way Mesa reads it).
-bool software_rendering_only(const std::filesystem::path& dri_dir, const char* libgl_always_software);
+bool software_rendering_only(const std::filesystem::path& dri_dir,
+                             const char* libgl_always_software);
 
 }  // namespace kelvra::app

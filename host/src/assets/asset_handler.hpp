@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/asset_table.hpp"
-#include "assets/result.hpp"
+#include "text/result.hpp"
 
 namespace kelvra::assets {
 
@@ -31,7 +31,7 @@ class AssetHandler {
   // The response for `url`, or "asset not found: " + the requested path when not even
   // index.html can be served. Addresses that are not files of the page (router paths, unknown
   // names) are answered with the page itself.
-  Result<AssetResponse> handle(std::string_view url) const;
+  text::Result<AssetResponse> handle(std::string_view url) const;
 
   // "<scheme>://localhost": the page's origin, sent as Access-Control-Allow-Origin.
   std::string origin() const;

@@ -19,11 +19,10 @@ struct DecoderDeleter {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> brotli_compress(std::span<const std::uint8_t> input) {
-  using R = Result<std::vector<std::uint8_t>>;
+text::Result<std::vector<std::uint8_t>> brotli_compress(std::span<const std::uint8_t> input) {
   std::unique_ptr<BrotliEncoderState, EncoderDeleter> encoder(
       BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
-  if (!encoder) return R::failure("brotli: cannot create an encoder");
+  if (!encoder) return text::Error{"brotli: cannot create an encoder"};
   BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, kBrotliQuality);
   BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, kBrotliWindowBits);
   if (input.size() <= UINT32_MAX) {
@@ -42,20 +41,20 @@ Result<std::vector<std::uint8_t>> brotli_compress(std::span<const std::uint8_t> 
     std::uint8_t* next_out = output.data() + written;
     if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &available_in,
                                      &next_in, &available_out, &next_out, nullptr)) {
-      return R::failure("brotli: compression failed");
+      return text::Error{"brotli: compression failed"};
     }
     written = static_cast<std::size_t>(next_out - output.data());
     if (BrotliEncoderIsFinished(encoder.get())) break;
   }
   output.resize(written);
-  return R::success(std::move(output));
+  return output;
 }
 
-Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed) {
-  using R = Result<std::vector<std::uint8_t>>;
+text::Result<std::vector<std::uint8_t>> brotli_decompress(
+    std::span<const std::uint8_t> compressed) {
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
-  if (!decoder) return R::failure("brotli: cannot create a decoder");
+  if (!decoder) return text::Error{"brotli: cannot create a decoder"};
 
   // The decoder works in its own ring buffer either way; taking its output from there and
   // appending it spares zero-filling a buffer that is overwritten at once.
@@ -74,16 +73,16 @@ Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t
     }
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:
-        if (available_in != 0) return R::failure("brotli: data after the end of the stream");
-        return R::success(std::move(output));
+        if (available_in != 0) return text::Error{"brotli: data after the end of the stream"};
+        return output;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
         break;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-        return R::failure("brotli: truncated stream");
+        return text::Error{"brotli: truncated stream"};
       case BROTLI_DECODER_RESULT_ERROR:
       default:
-        return R::failure(std::string("brotli: ") +
-                          BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get())));
+        return text::Error{std::string("brotli: ") +
+                           BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get()))};
     }
   }
 }

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "assets/result.hpp"
+#include "text/result.hpp"
 
 namespace kelvra::assets {
 
@@ -12,10 +12,10 @@ namespace kelvra::assets {
 inline constexpr int kBrotliQuality = 9;
 inline constexpr int kBrotliWindowBits = 22;
 
-Result<std::vector<std::uint8_t>> brotli_compress(std::span<const std::uint8_t> input);
+text::Result<std::vector<std::uint8_t>> brotli_compress(std::span<const std::uint8_t> input);
 
 // Decodes one complete Brotli stream. Truncated input, corrupt input and bytes after the end of
 // the stream are errors. The output buffer starts at the compressed size and grows as needed.
-Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed);
+text::Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed);
 
 }  // namespace kelvra::assets

@@ -1,27 +1,17 @@
 #include "channel/answer_script.hpp"
 
 #include "channel/outcome.hpp"
+#include "text/utf8.hpp"
 
 namespace kelvra::channel {
-namespace {
-
-std::size_t utf8_length(std::string_view text) {
-  std::size_t n = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
-}  // namespace
 
 bool deliver_as_string(std::string_view json, std::size_t string_limit) {
   // A character takes one to four bytes, so only text near either limit needs counting.
   const std::size_t bytes = json.size();
-  if (bytes <= inline_answer_limit) return false;
-  if (bytes / 4 > inline_answer_limit && bytes < string_limit) return true;
-  const std::size_t length = utf8_length(json);
-  return length > inline_answer_limit && length < string_limit;
+  if (bytes <= kInlineAnswerLimit) return false;
+  if (bytes / 4 > kInlineAnswerLimit && bytes < string_limit) return true;
+  const std::size_t length = text::count_code_points(json);
+  return length > kInlineAnswerLimit && length < string_limit;
 }
 
 std::string answer_script(std::uint32_t id, std::string_view json) {
@@ -33,12 +23,13 @@ std::string answer_script(std::uint32_t id, std::string_view json) {
   // JSON text has no raw line terminators except U+2028/U+2029, which script source accepts
   // since ES2019, so it is a valid expression as it stands.
   script += json;
-  script += "); } else { console.warn(\"[kelvra] callback id " + number +
-            " not found on window; the page was probably reloaded while the command ran\"); } })();";
+  script +=
+      "); } else { console.warn(\"[kelvra] callback id " + number +
+      " not found on window; the page was probably reloaded while the command ran\"); } })();";
   return script;
 }
 
-const std::string_view answer_function_body =
+const std::string_view kAnswerFunctionBody =
     "const callback = window[\"_\" + id];\n"
     "if (typeof callback === \"function\") {\n"
     "  callback(JSON.parse(json));\n"

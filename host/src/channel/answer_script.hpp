@@ -10,13 +10,13 @@ namespace kelvra::channel {
 
 // Answer text longer than this (in characters) is not written into script source: parsing a
 // long literal costs the page far more than handing it over as a string.
-inline constexpr std::size_t inline_answer_limit = 10'240;
+inline constexpr std::size_t kInlineAnswerLimit = 10'240;
 // A JavaScript string cannot hold this many characters.
-inline constexpr std::size_t js_string_limit = (std::size_t{1} << 30) - 2;
+inline constexpr std::size_t kJsStringLimit = (std::size_t{1} << 30) - 2;
 
-// Whether the answer `json` goes to answer_function_body as a string rather than inline: when it
-// is longer than inline_answer_limit and still fits in a string of `string_limit` characters.
-bool deliver_as_string(std::string_view json, std::size_t string_limit = js_string_limit);
+// Whether the answer `json` goes to kAnswerFunctionBody as a string rather than inline: when it
+// is longer than kInlineAnswerLimit and still fits in a string of `string_limit` characters.
+bool deliver_as_string(std::string_view json, std::size_t string_limit = kJsStringLimit);
 
 // A script that calls window["_" + id] with the value of `json` written inline, or warns on the
 // console when no such callback exists.
@@ -24,7 +24,7 @@ std::string answer_script(std::uint32_t id, std::string_view json);
 
 // The body of a function with the string arguments `id` (the callback id in decimal) and `json`
 // (the answer's JSON text) that does what answer_script does, parsing `json` in the page.
-extern const std::string_view answer_function_body;
+extern const std::string_view kAnswerFunctionBody;
 
 // console.error with `text` as one JSON string argument.
 std::string console_error_script(std::string_view text);

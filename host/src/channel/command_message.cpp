@@ -13,7 +13,8 @@ bool read_id(const Json& object, const char* key, std::uint32_t& out, std::strin
     error = std::string("missing field `") + key + "`";
     return false;
   }
-  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+  if (!it->is_number_unsigned() ||
+      it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
     error = std::string("invalid field `") + key + "`: expected an unsigned 32-bit integer";
     return false;
   }
@@ -45,15 +46,24 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
   return false;
 }
 
+// The top level of a message nested too deeply: nlohmann's parser keeps its own stack rather
+// than recursing, so it reads the whole text safely; every array and object below the top level
+// is dropped as it is read, leaving nothing that a copy or a print would recurse into.
+Json parse_top_level(std::string_view text) {
+  return Json::parse(text, [](int depth, Json::parse_event_t event, const Json&) {
+    const bool opens =
+        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    return !opens || depth == 0;
+  });
+}
+
 }  // namespace
 
 ParsedMessage parse_command_message(std::string_view text) {
-  if (nests_deeper_than(text, max_message_depth)) {
-    return "command message is nested deeper than " + std::to_string(max_message_depth) + " levels";
-  }
+  const bool too_deep = nests_deeper_than(text, kMaxMessageDepth);
   Json parsed;
   try {
-    parsed = Json::parse(text);
+    parsed = too_deep ? parse_top_level(text) : Json::parse(text);
   } catch (const Json::exception& e) {
     return std::string(e.what());
   }
@@ -68,6 +78,10 @@ ParsedMessage parse_command_message(std::string_view text) {
   std::string error;
   if (!read_id(parsed, "callback", message.callback, error)) return error;
   if (!read_id(parsed, "error", message.error, error)) return error;
+  if (too_deep) {
+    return RefusedMessage{std::move(message), "command message is nested deeper than " +
+                                                  std::to_string(kMaxMessageDepth) + " levels"};
+  }
   message.fields = std::move(parsed);
   return message;
 }

@@ -59,7 +59,6 @@ class Reply {
   explicit Reply(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
 
   void operator()(Outcome outcome) const { state_->send(std::move(outcome)); }
-  bool answered() const { return state_->answered(); }
 
  private:
   struct State {
@@ -76,10 +75,6 @@ class Reply {
         s = std::move(sink);
       }
       if (s) s(std::move(outcome));
-    }
-    bool answered() {
-      std::lock_guard lock(mutex);
-      return done;
     }
     std::mutex mutex;
     bool done = false;

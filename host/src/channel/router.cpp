@@ -9,7 +9,7 @@
 namespace kelvra::channel {
 namespace {
 
-constexpr std::string_view plugin_prefix = "plugin:";
+constexpr std::string_view kPluginPrefix = "plugin:";
 
 std::string remove_all(std::string_view text, std::string_view word) {
   std::string out;
@@ -39,20 +39,23 @@ void Router::route(std::string_view text, const Sinks& sinks) {
     if (sinks.console_error) sinks.console_error(std::move(*fault));
     return;
   }
-  auto& message = std::get<CommandMessage>(parsed);
+  auto* refused = std::get_if<RefusedMessage>(&parsed);
+  auto& message = refused ? refused->message : std::get<CommandMessage>(parsed);
 
-  Reply reply([answer = sinks.answer, ok_id = message.callback, error_id = message.error](Outcome outcome) {
-    if (answer) answer(outcome.ok ? ok_id : error_id, std::move(outcome).json());
-  });
+  Reply reply(
+      [answer = sinks.answer, ok_id = message.callback, error_id = message.error](Outcome outcome) {
+        if (answer) answer(outcome.ok ? ok_id : error_id, std::move(outcome).json());
+      });
+  if (refused) return reply(Outcome::failure(std::move(refused->reason)));
 
   // A throwing handler must still answer; the one-shot reply ignores this if it already did.
   try {
-    if (message.fields.contains(module_field)) {
+    if (message.fields.contains(kModuleField)) {
       reply(Outcome::failure("command " + message.cmd + " not found"));
       return;
     }
-    if (message.cmd.starts_with(plugin_prefix)) {
-      const std::string rest = remove_all(message.cmd, plugin_prefix);
+    if (message.cmd.starts_with(kPluginPrefix)) {
+      const std::string rest = remove_all(message.cmd, kPluginPrefix);
       const std::size_t bar = rest.find('|');
       const std::string name = rest.substr(0, bar);
       std::string word;

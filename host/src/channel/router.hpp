@@ -14,7 +14,7 @@
 namespace kelvra::channel {
 
 // Field reserved for built-in modules of the host; this host has none.
-inline constexpr std::string_view module_field = "__kelvraModule";
+inline constexpr std::string_view kModuleField = "__kelvraModule";
 
 // Where the router's results go. `answer` gets the id to call and the answer's JSON text (valid
 // UTF-8). It may be called from any thread (plug-ins answer from their workers); the platform
@@ -32,8 +32,9 @@ class Router {
   void add_plugin(std::string name, std::shared_ptr<Plugin> plugin);
   void set_command_handler(CommandHandler handler);
 
-  // Parses `text` and answers it exactly once through `sinks.answer`, or reports a malformed
-  // message through `sinks.console_error` without answering.
+  // Parses `text` and answers it exactly once through `sinks.answer` (a message nested too deeply
+  // with a failure that says so), or reports a malformed message through `sinks.console_error`
+  // without answering.
   void route(std::string_view text, const Sinks& sinks);
 
   // Lets every plug-in release its resources; later calls do nothing.

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "sql/command.hpp"
 #include "sql/connection_string.hpp"
 
 namespace kelvra::sql {
@@ -16,70 +17,6 @@ namespace {
 constexpr const char* kShutDown = "the database bridge has shut down";
 constexpr const char* kNoAppPath = "No App path was found!";
 
-std::string invalid_args(const std::string& name, const std::string& command,
-                         const std::string& reason) {
-  return "invalid args `" + name + "` for command `" + command + "`: " + reason;
-}
-
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "boolean `" + value.dump() + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case Json::value_t::string:
-      return "string " + value.dump();
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
-
-const Json* field(const Json& message, const std::string& name) {
-  if (!message.is_object()) return nullptr;
-  auto it = message.find(name);
-  return it == message.end() ? nullptr : &*it;
-}
-
-Result<std::string> string_arg(const Json& message, const std::string& name,
-                               const std::string& command) {
-  const Json* value = field(message, name);
-  if (!value) return Error{invalid_args(name, command, "missing required key " + name)};
-  if (!value->is_string())
-    return Error{
-        invalid_args(name, command, "invalid type: " + describe(*value) + ", expected a string")};
-  return value->get<std::string>();
-}
-
-// `values` is required like every other argument: the page always sends a list, if empty.
-Result<Json> list_arg(const Json& message, const std::string& name, const std::string& command) {
-  const Json* value = field(message, name);
-  if (!value) return Error{invalid_args(name, command, "missing required key " + name)};
-  if (!value->is_array())
-    return Error{
-        invalid_args(name, command, "invalid type: " + describe(*value) + ", expected a sequence")};
-  return *value;
-}
-
-// Absent and null both mean "not given".
-Result<std::optional<std::string>> optional_string_arg(const Json& message, const std::string& name,
-                                                       const std::string& command) {
-  const Json* value = field(message, name);
-  if (!value || value->is_null()) return std::optional<std::string>{};
-  if (!value->is_string())
-    return Error{
-        invalid_args(name, command, "invalid type: " + describe(*value) + ", expected a string")};
-  return std::optional<std::string>(value->get<std::string>());
-}
-
 std::string not_loaded(const std::string& db) { return "database " + db + " not loaded"; }
 
 }  // namespace
@@ -92,11 +29,11 @@ Bridge::Bridge(std::filesystem::path config_dir, BridgeOptions options)
     : config_dir_(std::move(config_dir)),
       options_(std::move(options)),
       workers_(options_.workers, registry_.line()) {
-  std::error_code error;
-  if (config_dir_.empty()) {
-    startup_problem_ = kNoAppPath;
-  } else if (std::filesystem::create_directories(config_dir_, error); error) {
-    startup_problem_ = "problems creating App directory!";
+  // Made now so the folder is there before the page's first command; a folder that cannot be
+  // made fails each load with its own text, and each load tries again.
+  if (!config_dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(config_dir_, ignored);
   }
   if (options_.maintenance_interval.count() > 0) maintenance_ = std::thread([this] { maintain(); });
 }
@@ -112,40 +49,21 @@ void Bridge::handle(const std::string& command, const Json& message, Reply reply
   }
 }
 
-void Bridge::dispatch(const std::string& command, const Json& message, const Reply& reply) {
+void Bridge::dispatch(const std::string& word, const Json& message, const Reply& reply) {
+  auto command = decode_command(word, message);
+  if (!command) return reply(Outcome::failure(command.error()));
   auto cancel = [reply] { reply(Outcome::failure(kShutDown)); };
-  auto fail = [&](const std::string& text) { reply(Outcome::failure(text)); };
-
-  if (command == "load") {
-    auto db = string_arg(message, "db", command);
-    if (!db) return fail(db.error());
-    workers_.post({.run = [this, db = db.value(), reply] { load(db, reply); }, .cancel = cancel});
-  } else if (command == "execute" || command == "select") {
-    auto db = string_arg(message, "db", command);
-    if (!db) return fail(db.error());
-    auto query = string_arg(message, "query", command);
-    if (!query) return fail(query.error());
-    auto values = list_arg(message, "values", command);
-    if (!values) return fail(values.error());
-    const bool is_select = command == "select";
-    workers_.post({.run_in_line =
-                       [this, is_select, db = db.value(), query = query.value(),
-                        values = std::move(values.value()), reply](const Held& held) {
-                         if (is_select) {
-                           select(held, db, query, values, reply);
-                         } else {
-                           execute(held, db, query, values, reply);
-                         }
-                       },
+  if (auto* load_command = std::get_if<LoadCommand>(&command.value())) {
+    workers_.post({.run = [this, db = std::move(load_command->db), reply] { load(db, reply); },
                    .cancel = cancel});
-  } else if (command == "close") {
-    auto db = optional_string_arg(message, "db", command);
-    if (!db) return fail(db.error());
-    workers_.post({.run_in_line = [this, db = db.value(),
-                                   reply](const Held& held) { close(held, db, reply); },
+  } else if (auto* statement = std::get_if<StatementCommand>(&command.value())) {
+    workers_.post({.run_in_line = [this, statement = std::move(*statement),
+                                   reply](const Held& held) { run(held, statement, reply); },
                    .cancel = cancel});
   } else {
-    fail("command " + command + " not found");
+    workers_.post({.run_in_line = [this, db = std::get<CloseCommand>(command.value()).db,
+                                   reply](const Held& held) { close(held, db, reply); },
+                   .cancel = cancel});
   }
 }
 
@@ -178,27 +96,20 @@ void Bridge::load(const std::string& db, const Reply& reply) {
   reply(Outcome::success(db));
 }
 
-void Bridge::execute(const Held& held, const std::string& db, const std::string& query,
-                     const Json& values, const Reply& reply) {
-  auto pool = registry_.find(held, db);
-  if (!pool) return reply(Outcome::failure(not_loaded(db)));
+void Bridge::run(const Held& held, const StatementCommand& statement, const Reply& reply) {
+  auto pool = registry_.find(held, statement.db);
+  if (!pool) return reply(Outcome::failure(not_loaded(statement.db)));
   auto connection = pool->acquire();
   if (!connection) return reply(Outcome::failure(connection.error()));
-  auto result = connection.value()->execute(query, values);
+  if (statement.select) {
+    auto rows = connection.value()->select(statement.query, statement.values);
+    if (!rows) return reply(Outcome::failure(rows.error()));
+    return reply(Outcome::success(channel::JsonText(std::move(rows).value())));
+  }
+  auto result = connection.value()->execute(statement.query, statement.values);
   if (!result) return reply(Outcome::failure(result.error()));
   reply(
       Outcome::success(Json::array({result.value().rows_affected, result.value().last_insert_id})));
-}
-
-void Bridge::select(const Held& held, const std::string& db, const std::string& query,
-                    const Json& values, const Reply& reply) {
-  auto pool = registry_.find(held, db);
-  if (!pool) return reply(Outcome::failure(not_loaded(db)));
-  auto connection = pool->acquire();
-  if (!connection) return reply(Outcome::failure(connection.error()));
-  auto rows = connection.value()->select(query, values);
-  if (!rows) return reply(Outcome::failure(rows.error()));
-  reply(Outcome::success(channel::JsonText(std::move(rows.value()))));
 }
 
 void Bridge::close(const Held& held, const std::optional<std::string>& db, const Reply& reply) {

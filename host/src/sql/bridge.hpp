@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "channel/plugin.hpp"
+#include "sql/command.hpp"
 #include "sql/pool.hpp"
 #include "sql/registry.hpp"
 #include "sql/worker_pool.hpp"
@@ -28,8 +29,8 @@ struct BridgeOptions {
 
 class Bridge final : public channel::Plugin {
  public:
-  // Creates `config_dir` and its parents. Failing that is remembered (startup_problem()) and each
-  // load tries again.
+  // Creates `config_dir` and its parents; if that fails, each load tries again and fails with the
+  // reason.
   static std::shared_ptr<Bridge> create(std::filesystem::path config_dir,
                                         BridgeOptions options = {});
   ~Bridge() override;
@@ -43,25 +44,19 @@ class Bridge final : public channel::Plugin {
   // fail at once.
   void shutdown() override;
 
-  const std::optional<std::string>& startup_problem() const { return startup_problem_; }
-
  private:
   using Held = DatabaseRegistry::Held;
 
   Bridge(std::filesystem::path config_dir, BridgeOptions options);
-  void dispatch(const std::string& command, const channel::Json& message,
-                const channel::Reply& reply);
+  void dispatch(const std::string& word, const channel::Json& message, const channel::Reply& reply);
   void load(const std::string& db, const channel::Reply& reply);
-  void execute(const Held& held, const std::string& db, const std::string& query,
-               const channel::Json& values, const channel::Reply& reply);
-  void select(const Held& held, const std::string& db, const std::string& query,
-              const channel::Json& values, const channel::Reply& reply);
+  // execute or select, holding the registry's line from the lookup to the reply.
+  void run(const Held& held, const StatementCommand& statement, const channel::Reply& reply);
   void close(const Held& held, const std::optional<std::string>& db, const channel::Reply& reply);
   void maintain();
 
   const std::filesystem::path config_dir_;
   const BridgeOptions options_;
-  std::optional<std::string> startup_problem_;
   DatabaseRegistry registry_;
   std::atomic<bool> shut_down_{false};
 

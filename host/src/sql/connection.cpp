@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sql/row_writer.hpp"
+#include "text/utf8.hpp"
 
 namespace kelvra::sql {
 
@@ -47,17 +48,18 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& uri, int
   sqlite3* raw = nullptr;
   // The pool lends a connection to one worker at a time, so SQLite's own per-call locking of the
   // connection only costs time: a lock and an unlock around every column read of a large select.
-  int rc = sqlite3_open_v2(uri.c_str(), &raw, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(uri.c_str(), &raw, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   DatabasePtr db(raw);
   if (rc != SQLITE_OK) {
-    return database_error(to_valid_utf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    return database_error(text::to_valid_utf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   }
   sqlite3_busy_timeout(db.get(), static_cast<int>(settings.busy_timeout.count()));
   // Reading the schema cookie makes a file that is not a database fail here, at open, rather
   // than at the page's first statement.
   rc = sqlite3_exec(db.get(), "PRAGMA foreign_keys = ON; PRAGMA schema_version;", nullptr, nullptr,
                     nullptr);
-  if (rc != SQLITE_OK) return database_error(to_valid_utf8(sqlite3_errmsg(db.get())));
+  if (rc != SQLITE_OK) return database_error(text::to_valid_utf8(sqlite3_errmsg(db.get())));
   return std::unique_ptr<Connection>(
       new Connection(std::move(db), settings.statement_cache_capacity));
 }
@@ -68,17 +70,17 @@ Status create_database(const std::string& uri, const ConnectionSettings& setting
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
   DatabasePtr db(raw);
   if (rc != SQLITE_OK) {
-    return database_error(to_valid_utf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    return database_error(text::to_valid_utf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   }
   sqlite3_busy_timeout(db.get(), static_cast<int>(settings.busy_timeout.count()));
   rc = sqlite3_exec(db.get(), "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr,
                     nullptr, nullptr);
-  if (rc != SQLITE_OK) return database_error(to_valid_utf8(sqlite3_errmsg(db.get())));
+  if (rc != SQLITE_OK) return database_error(text::to_valid_utf8(sqlite3_errmsg(db.get())));
   return done();
 }
 
 Error Connection::last_error() const {
-  return database_error(to_valid_utf8(sqlite3_errmsg(db_.get())));
+  return database_error(text::to_valid_utf8(sqlite3_errmsg(db_.get())));
 }
 
 bool Connection::ping() {

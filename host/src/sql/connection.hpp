@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "sql/result.hpp"
+#include "sql/errors.hpp"
 #include "sql/values.hpp"
 
 namespace kelvra::sql {

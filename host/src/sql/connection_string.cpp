@@ -6,55 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "text/percent.hpp"
+
 namespace kelvra::sql {
 namespace {
-
-bool is_unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-std::string percent_encode(std::string_view text, bool keep_slash) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (is_unreserved(c) || (keep_slash && c == '/')) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// URL query decoding: "+" is a blank, "%HH" a byte; a malformed escape is kept as it stands.
-std::string query_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
-               hex_digit(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 struct Parameters {
   std::optional<std::string> mode;
@@ -71,8 +26,10 @@ Result<Parameters> parse_parameters(std::string_view query) {
     query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
     if (pair.empty()) continue;
     auto eq = pair.find('=');
-    std::string name = query_decode(pair.substr(0, eq));
-    std::string value = eq == std::string_view::npos ? "" : query_decode(pair.substr(eq + 1));
+    std::string name = text::percent_decode(pair.substr(0, eq), text::Plus::kBlank);
+    std::string value = eq == std::string_view::npos
+                            ? ""
+                            : text::percent_decode(pair.substr(eq + 1), text::Plus::kBlank);
     auto bad_value = [&](std::string_view expected) {
       return configuration_error("invalid value `" + value + "` for connection parameter `" + name +
                                  "`, expected " + std::string(expected));
@@ -106,7 +63,7 @@ std::string with_query(std::string uri, const std::vector<std::pair<std::string,
   char sep = '?';
   for (const auto& [name, value] : q) {
     uri += sep;
-    uri += name + "=" + percent_encode(value, false);
+    uri += name + "=" + text::percent_encode(value);
     sep = '&';
   }
   return uri;
@@ -117,7 +74,7 @@ std::string with_query(std::string uri, const std::vector<std::pair<std::string,
 std::string file_uri(const std::filesystem::path& file) {
   // An empty authority ("file://" + path) keeps a path that starts with "//" from being read as a
   // host name.
-  return "file://" + percent_encode(file.string(), true);
+  return "file://" + text::percent_encode(file.string(), "/");
 }
 
 Result<DatabaseTarget> map_connection_string(const std::string& connection,

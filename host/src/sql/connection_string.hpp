@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sql/result.hpp"
+#include "sql/errors.hpp"
 
 namespace kelvra::sql {
 

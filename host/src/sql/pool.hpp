@@ -12,7 +12,7 @@
 
 #include "sql/connection.hpp"
 #include "sql/connection_string.hpp"
-#include "sql/result.hpp"
+#include "sql/errors.hpp"
 
 namespace kelvra::sql {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "sql/values.hpp"
+#include "text/utf8.hpp"
 
 namespace kelvra::sql {
 namespace {
@@ -14,14 +14,22 @@ namespace {
 // The escape for a byte that may not appear raw in a JSON string, or nullptr if it may.
 const char* escape_for(unsigned char c) {
   switch (c) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\b': return "\\b";
-    case '\f': return "\\f";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    default: return nullptr;
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      return nullptr;
   }
 }
 
@@ -30,32 +38,32 @@ void append_escaped(std::string& out, unsigned char c) {
     out += short_form;
     return;
   }
-  static constexpr char hex[] = "0123456789abcdef";
-  const char code[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
   out.append(code, sizeof code);
 }
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-// Appends `text` as a JSON string if it is valid UTF-8, else null. One pass both checks and
+// Appends `value` as a JSON string if it is valid UTF-8, else null. One pass both checks and
 // escapes, since the text of a large result is most of the work.
-void append_text(std::string& out, std::string_view text) {
+void append_text(std::string& out, std::string_view value) {
   const std::size_t mark = out.size();
   out.push_back('"');
   std::size_t run = 0;  // start of the bytes not yet copied
   std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  while (i < value.size()) {
+    const auto c = static_cast<unsigned char>(value[i]);
     if (c < 0x80) {
       if (needs_escape(c)) {
-        out.append(text.data() + run, i - run);
+        out.append(value.data() + run, i - run);
         append_escaped(out, c);
         run = i + 1;
       }
       ++i;
       continue;
     }
-    const std::size_t n = utf8_sequence_length(text.substr(i));
+    const std::size_t n = text::utf8_sequence_length(value.substr(i));
     if (n == 0) {
       out.resize(mark);
       out += "null";
@@ -63,7 +71,7 @@ void append_text(std::string& out, std::string_view text) {
     }
     i += n;
   }
-  out.append(text.data() + run, text.size() - run);
+  out.append(value.data() + run, value.size() - run);
   out.push_back('"');
 }
 
@@ -91,8 +99,9 @@ void append_column(std::string& out, sqlite3_stmt* statement, int index) {
     }
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-      append_text(out, std::string_view(text ? text : "",
-                                        static_cast<std::size_t>(sqlite3_column_bytes(statement, index))));
+      append_text(
+          out, std::string_view(text ? text : "",
+                                static_cast<std::size_t>(sqlite3_column_bytes(statement, index))));
       return;
     }
     case SQLITE_BLOB: {
@@ -120,7 +129,7 @@ RowWriter::RowWriter(sqlite3_stmt* statement) : statement_(statement) {
   const int count = sqlite3_column_count(statement);
   for (int c = 0; c < count; ++c) {
     const char* name = sqlite3_column_name(statement, c);
-    columns[to_valid_utf8(name ? name : "")] = c;
+    columns[text::to_valid_utf8(name ? name : "")] = c;
   }
   fields_.reserve(columns.size());
   for (const auto& [name, column] : columns) {

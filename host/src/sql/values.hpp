@@ -1,5 +1,5 @@
 #pragma once
-// How JSON values become statement parameters, and the UTF-8 checks on text from SQLite.
+// How JSON values become statement parameters.
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "sql/result.hpp"
+#include "sql/errors.hpp"
 
 namespace kelvra::sql {
 
@@ -17,12 +17,5 @@ using Json = nlohmann::json;
 // NNN, "$NNN" takes value NNN; other named forms are refused. Binding stops at the first
 // parameter whose value is not there, leaving it and the rest NULL.
 Status bind_values(sqlite3_stmt* statement, const Json& values);
-
-// Length of the well-formed UTF-8 sequence at the start of `text` (not empty), or 0 if it is
-// malformed.
-std::size_t utf8_sequence_length(std::string_view text);
-bool is_valid_utf8(std::string_view text);
-// Replaces every malformed sequence with U+FFFD, so the text can always be sent as JSON.
-std::string to_valid_utf8(std::string_view text);
 
 }  // namespace kelvra::sql

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/version.hpp"
+
 namespace kelvra::app {
 namespace {
 
@@ -11,9 +13,15 @@ TEST(SemanticVersion, ParsesOnlyPlainMajorMinorPatch) {
     std::optional<SemanticVersion> parsed;
   };
   const Case cases[] = {
-      {"0.0.1", SemanticVersion{0, 0, 1}}, {"12.3.40", SemanticVersion{12, 3, 40}}, {"0.0", std::nullopt},
-      {"0.0.1.0", std::nullopt},           {"01.0.1", std::nullopt},               {"0.0.-1", std::nullopt},
-      {"a.b.c", std::nullopt},             {"0.0.1 ", std::nullopt},               {"", std::nullopt},
+      {"0.0.1", SemanticVersion{0, 0, 1}},
+      {"12.3.40", SemanticVersion{12, 3, 40}},
+      {"0.0", std::nullopt},
+      {"0.0.1.0", std::nullopt},
+      {"01.0.1", std::nullopt},
+      {"0.0.-1", std::nullopt},
+      {"a.b.c", std::nullopt},
+      {"0.0.1 ", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto got = parse_semantic_version(c.text);
@@ -22,6 +30,11 @@ TEST(SemanticVersion, ParsesOnlyPlainMajorMinorPatch) {
       EXPECT_EQ(got->to_string(), c.parsed->to_string()) << c.text;
     }
   }
+}
+
+// The version is declared once, in the build; a form the host cannot parse would stop it at start.
+TEST(HostConfig, CarriesTheProjectsVersion) {
+  EXPECT_EQ(make_host_config().version.to_string(), kVersion);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/greet.hpp"
+#include "app/host_commands.hpp"
 
 namespace kelvra::app {
 namespace {
@@ -20,10 +20,10 @@ struct Recorder {
 
 TEST(Notify, PassesTitleAndBodyToTheDesktopAndAnswersNull) {
   Recorder desktop;
-  const std::string title(max_notification_title, 'x');
+  const std::string title(kMaxNotificationTitle, 'x');
   // 300 characters of three bytes each: the limit counts characters, not bytes.
   std::string body;
-  for (std::size_t i = 0; i < max_notification_body; ++i) body += "\u2014";
+  for (std::size_t i = 0; i < kMaxNotificationBody; ++i) body += "\u2014";
   const auto out = host_command("notify", {{"cmd", "notify"}, {"title", title}, {"body", body}},
                                 desktop.notifier());
   ASSERT_TRUE(out.ok) << out.value;
@@ -43,8 +43,8 @@ TEST(Notify, BadArgumentsFailWithTheReasonAndSendNothing) {
     Json message;
     std::string error;
   };
-  const std::string long_title(max_notification_title + 1, 't');
-  const std::string long_body(max_notification_body + 1, 'b');
+  const std::string long_title(kMaxNotificationTitle + 1, 't');
+  const std::string long_body(kMaxNotificationBody + 1, 'b');
   const Case cases[] = {
       {{{"body", "b"}}, "invalid args `title` for command `notify`: missing required key title"},
       {{{"title", "t"}}, "invalid args `body` for command `notify`: missing required key body"},

@@ -37,8 +37,9 @@ TEST(Origin, OnlyHttpAndHttpsOpenExternally) {
     bool open;
   };
   const Case cases[] = {
-      {"https://example.com/", true},  {"http://example.com", true},       {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false}, {" https://example.com", false},     {"mailto:a@example.com", false},
+      {"https://example.com/", true},  {"http://example.com", true},
+      {"file:///etc/passwd", false},   {"javascript:alert(1)", false},
+      {" https://example.com", false}, {"mailto:a@example.com", false},
       {"HTTPS://example.com", false},  {"xhttps://example.com", false},
   };
   for (const auto& c : cases) EXPECT_EQ(may_open_externally(c.uri, config), c.open) << c.uri;

@@ -34,7 +34,8 @@ TEST(Paths, FollowTheXdgBaseDirectoryRules) {
   const Case cases[] = {
       {nullptr, "/home/ada/.config/app.kelvra.Kelvra", "/home/ada/.local/share/app.kelvra.Kelvra"},
       {"", "/home/ada/.config/app.kelvra.Kelvra", "/home/ada/.local/share/app.kelvra.Kelvra"},
-      {"relative/dir", "/home/ada/.config/app.kelvra.Kelvra", "/home/ada/.local/share/app.kelvra.Kelvra"},
+      {"relative/dir", "/home/ada/.config/app.kelvra.Kelvra",
+       "/home/ada/.local/share/app.kelvra.Kelvra"},
       {"/srv/xdg", "/srv/xdg/app.kelvra.Kelvra", "/srv/xdg/app.kelvra.Kelvra"},
   };
   ScopedEnv home("HOME", "/home/ada");

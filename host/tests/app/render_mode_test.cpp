@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "support/temp_dir.hpp"
 
 namespace kelvra::app {
 namespace {
@@ -31,17 +31,16 @@ TEST(RenderMode, SoftwareWhereNoRenderNodeIsOfferedOrMesaIsToldSo) {
       {{}, nullptr, true},
       {{"-"}, nullptr, true},
   };
-  const fs::path root = fs::temp_directory_path() / ("kelvra-render-mode-" + std::to_string(::getpid()));
+  const test_support::TempDir root;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    const fs::path dri = root / std::to_string(i);
+    const fs::path dri = root.path() / std::to_string(i);
     if (c.dri != std::vector<std::string>{"-"}) {
       fs::create_directories(dri);
       for (const auto& name : c.dri) std::ofstream(dri / name).put('\n');
     }
     EXPECT_EQ(software_rendering_only(dri, c.libgl_always_software), c.software) << "case " << i;
   }
-  fs::remove_all(root);
 }
 
 }  // namespace

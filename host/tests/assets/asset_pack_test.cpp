@@ -1,7 +1,6 @@
 #include "asset_pack.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "assets/asset_handler.hpp"
 #include "assets/brotli.hpp"
 #include "assets/embedded.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kelvra::assets {
 namespace {
@@ -38,21 +38,7 @@ void write_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kelvra-pack-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::TempDir;
 
 // A small dist: the page, its script, a stylesheet, a nested binary file.
 void make_dist(const fs::path& dist) {

@@ -19,7 +19,7 @@ class Page {
         "var settled = [];"
         "globalThis.console = { warn: (m) => warnings.push(m), error: (m) => errors.push(m) };");
     // WebKit runs the body as an async function whose parameters are the argument names.
-    run("var deliver = async function (id, json) {\n" + std::string(answer_function_body) + "\n};");
+    run("var deliver = async function (id, json) {\n" + std::string(kAnswerFunctionBody) + "\n};");
   }
   ~Page() { g_object_unref(ctx_); }
   Page(const Page&) = delete;
@@ -43,33 +43,38 @@ class Page {
   void call(std::uint32_t id, const std::string& json) {
     JSCValue* deliver = jsc_context_get_value(ctx_, "deliver");
     const std::string number = std::to_string(id);
-    JSCValue* promise = jsc_value_function_call(deliver, G_TYPE_STRING, number.c_str(), G_TYPE_STRING,
-                                                json.c_str(), G_TYPE_NONE);
+    JSCValue* promise = jsc_value_function_call(deliver, G_TYPE_STRING, number.c_str(),
+                                                G_TYPE_STRING, json.c_str(), G_TYPE_NONE);
     jsc_context_set_value(ctx_, "promise", promise);
     run("promise.then(() => settled.push('ok'), (e) => settled.push(String(e)));");
     g_object_unref(promise);
     g_object_unref(deliver);
   }
 
-  Json json(const std::string& expression) { return Json::parse(run("JSON.stringify(" + expression + ")")); }
+  Json json(const std::string& expression) {
+    return Json::parse(run("JSON.stringify(" + expression + ")"));
+  }
 
  private:
   JSCContext* ctx_;
 };
 
-enum class Path { script, function };
+enum class Path { kScript, kFunction };
 
 void deliver(Page& page, Path path, std::uint32_t id, const std::string& json) {
-  if (path == Path::script) {
+  if (path == Path::kScript) {
     page.run(answer_script(id, json));
   } else {
     page.call(id, json);
   }
 }
 
-std::string to_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string to_json(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-// An array whose JSON text is exactly `length` characters (`core` must be ASCII): ["<filler>"] around `core`.
+// An array whose JSON text is exactly `length` characters (`core` must be ASCII): ["<filler>"]
+// around `core`.
 Json array_of_json_length(std::size_t length, const std::string& core = "") {
   const std::size_t filler = length - 4 - Json(core).dump().size() + 2;
   return Json::array({core + std::string(filler, 'x')});
@@ -82,13 +87,13 @@ TEST(AnswerScript, BothFormsDeliverValuesIntactThroughTheCallback) {
       "line\nbreak \u2028 separators \u2029 </script><!-- ${x} `tick` \x01",
       Json::parse("[]"),
       nullptr,
-      array_of_json_length(inline_answer_limit + 1, "it's a \\ back'slash\\' \"q\" </script>"),
+      array_of_json_length(kInlineAnswerLimit + 1, "it's a \\ back'slash\\' \"q\" </script>"),
       Json{{"rows", Json::array({Json{{"name", std::string(20'000, '\'') + "\\ \u2028 \u2029"}}})}},
       std::string(20'000, '\\'),
   };
-  for (const Path path : {Path::script, Path::function}) {
+  for (const Path path : {Path::kScript, Path::kFunction}) {
     for (const Json& value : values) {
-      SCOPED_TRACE(testing::Message() << (path == Path::script ? "script: " : "function: ")
+      SCOPED_TRACE(testing::Message() << (path == Path::kScript ? "script: " : "function: ")
                                       << value.dump().substr(0, 80));
       Page page;
       page.run("window._42 = (v) => { received.push(v); return 'unused'; };");
@@ -96,7 +101,7 @@ TEST(AnswerScript, BothFormsDeliverValuesIntactThroughTheCallback) {
       ASSERT_EQ(page.json("received.length"), 1);
       EXPECT_EQ(page.json("received[0]"), value);
       EXPECT_EQ(page.json("warnings.length"), 0);
-      if (path == Path::function) {
+      if (path == Path::kFunction) {
         EXPECT_EQ(page.json("settled"), Json::array({"ok"}));
       }
     }
@@ -104,15 +109,16 @@ TEST(AnswerScript, BothFormsDeliverValuesIntactThroughTheCallback) {
 }
 
 TEST(AnswerScript, BothFormsWarnWithTheIdWhenTheCallbackIsGone) {
-  for (const Path path : {Path::script, Path::function}) {
+  for (const Path path : {Path::kScript, Path::kFunction}) {
     for (const char* setup : {"", "window._7 = 5;"}) {
       SCOPED_TRACE(setup);
       Page page;
       page.run(setup);
       deliver(page, path, 7, "\"late\"");
-      ASSERT_EQ(page.json("warnings"),
-                Json::array({"[kelvra] callback id 7 not found on window; the page was probably reloaded "
-                             "while the command ran"}));
+      ASSERT_EQ(
+          page.json("warnings"),
+          Json::array({"[kelvra] callback id 7 not found on window; the page was probably reloaded "
+                       "while the command ran"}));
       EXPECT_EQ(page.json("received.length"), 0);
     }
   }
@@ -131,15 +137,19 @@ TEST(AnswerScript, TextGoesAsAStringOnlyBetweenTheInlineLimitAndTheStringLimit) 
     bool as_string;
   };
   const Case cases[] = {
-      {"at the inline limit", to_json(array_of_json_length(inline_answer_limit)), js_string_limit, false},
-      {"one past it", to_json(array_of_json_length(inline_answer_limit + 1)), js_string_limit, true},
-      {"a long string, too", to_json(std::string(inline_answer_limit * 2, 'x')), js_string_limit, true},
-      {"characters, not bytes, under", euros(inline_answer_limit - 4), js_string_limit, false},
-      {"characters, not bytes, over", euros(inline_answer_limit - 3), js_string_limit, true},
-      {"too long for a string", to_json(array_of_json_length(inline_answer_limit + 6)), inline_answer_limit + 6,
+      {"at the inline limit", to_json(array_of_json_length(kInlineAnswerLimit)), kJsStringLimit,
        false},
-      {"just fits a string", to_json(array_of_json_length(inline_answer_limit + 6)), inline_answer_limit + 7, true},
-      {"far past the limit in bytes", std::string(inline_answer_limit * 5, '1'), inline_answer_limit * 5, false},
+      {"one past it", to_json(array_of_json_length(kInlineAnswerLimit + 1)), kJsStringLimit, true},
+      {"a long string, too", to_json(std::string(kInlineAnswerLimit * 2, 'x')), kJsStringLimit,
+       true},
+      {"characters, not bytes, under", euros(kInlineAnswerLimit - 4), kJsStringLimit, false},
+      {"characters, not bytes, over", euros(kInlineAnswerLimit - 3), kJsStringLimit, true},
+      {"too long for a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)),
+       kInlineAnswerLimit + 6, false},
+      {"just fits a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)),
+       kInlineAnswerLimit + 7, true},
+      {"far past the limit in bytes", std::string(kInlineAnswerLimit * 5, '1'),
+       kInlineAnswerLimit * 5, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(deliver_as_string(c.json, c.string_limit), c.as_string) << c.label;

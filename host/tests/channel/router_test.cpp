@@ -1,7 +1,5 @@
 #include "channel/router.hpp"
 
-#include "channel/command_message.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "channel/command_message.hpp"
 
 namespace kelvra::channel {
 namespace {
@@ -90,20 +90,29 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"cmd_not_text", R"({"cmd":7,"callback":1,"error":2})", {}, nullptr},
         RouteCase{"no_error_id", R"({"cmd":"greet","callback":1})", {}, nullptr},
         RouteCase{"negative_id", R"({"cmd":"greet","callback":-1,"error":2})", {}, nullptr},
-        RouteCase{"id_over_32_bits", R"({"cmd":"greet","callback":4294967296,"error":2})", {}, nullptr},
+        RouteCase{
+            "id_over_32_bits", R"({"cmd":"greet","callback":4294967296,"error":2})", {}, nullptr},
         RouteCase{"fractional_id", R"({"cmd":"greet","callback":1.5,"error":2})", {}, nullptr},
         RouteCase{"id_as_text", R"({"cmd":"greet","callback":"1","error":2})", {}, nullptr},
         RouteCase{"greet", R"({"cmd":"greet","callback":1,"error":2,"name":"Ada"})", 1u, "hi Ada"},
-        RouteCase{"largest_id", R"({"cmd":"greet","callback":4294967295,"error":0})", 4294967295u, "hi "},
-        RouteCase{"unknown_command", R"({"cmd":"nope","callback":1,"error":2})", 2u, "command nope not found"},
-        RouteCase{"plugin_command", R"({"cmd":"plugin:sql|load","callback":1,"error":2,"db":"sqlite:test.db"})", 1u,
+        RouteCase{"largest_id", R"({"cmd":"greet","callback":4294967295,"error":0})", 4294967295u,
+                  "hi "},
+        RouteCase{"unknown_command", R"({"cmd":"nope","callback":1,"error":2})", 2u,
+                  "command nope not found"},
+        RouteCase{"plugin_command",
+                  R"({"cmd":"plugin:sql|load","callback":1,"error":2,"db":"sqlite:test.db"})", 1u,
                   echo("load", "sqlite:test.db")},
-        RouteCase{"prefix_removed_everywhere", R"({"cmd":"plugin:plugin:sql|plugin:select","callback":1,"error":2})", 1u,
+        RouteCase{"prefix_removed_everywhere",
+                  R"({"cmd":"plugin:plugin:sql|plugin:select","callback":1,"error":2})", 1u,
                   echo("select")},
-        RouteCase{"no_command_word", R"({"cmd":"plugin:sql","callback":1,"error":2})", 1u, echo("")},
-        RouteCase{"only_second_piece", R"({"cmd":"plugin:sql|load|drop","callback":1,"error":2})", 1u, echo("load")},
-        RouteCase{"unknown_plugin", R"({"cmd":"plugin:fs|read","callback":1,"error":2})", 2u, "plugin fs not found"},
-        RouteCase{"empty_plugin_name", R"({"cmd":"plugin:|load","callback":1,"error":2})", 2u, "plugin  not found"},
+        RouteCase{"no_command_word", R"({"cmd":"plugin:sql","callback":1,"error":2})", 1u,
+                  echo("")},
+        RouteCase{"only_second_piece", R"({"cmd":"plugin:sql|load|drop","callback":1,"error":2})",
+                  1u, echo("load")},
+        RouteCase{"unknown_plugin", R"({"cmd":"plugin:fs|read","callback":1,"error":2})", 2u,
+                  "plugin fs not found"},
+        RouteCase{"empty_plugin_name", R"({"cmd":"plugin:|load","callback":1,"error":2})", 2u,
+                  "plugin  not found"},
         RouteCase{"prefix_not_at_start", R"({"cmd":"xplugin:sql|load","callback":1,"error":2})", 2u,
                   "command xplugin:sql|load not found"},
         RouteCase{"reserved_module_field",
@@ -114,19 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
 // Plug-ins that misbehave must still produce exactly one answer.
 class FaultyPlugin : public Plugin {
  public:
-  enum class Mode { throws, answers_twice_then_throws, drops_reply, answers_from_thread };
+  enum class Mode { kThrows, kAnswersTwiceThenThrows, kDropsReply, kAnswersFromThread };
   explicit FaultyPlugin(Mode m) : mode(m) {}
   void handle(const std::string&, const Json&, Reply reply) override {
     switch (mode) {
-      case Mode::throws:
+      case Mode::kThrows:
         throw std::runtime_error("boom");
-      case Mode::answers_twice_then_throws:
+      case Mode::kAnswersTwiceThenThrows:
         reply(Outcome::success(1));
         reply(Outcome::success(2));
         throw std::runtime_error("late boom");
-      case Mode::drops_reply:
+      case Mode::kDropsReply:
         return;
-      case Mode::answers_from_thread:
+      case Mode::kAnswersFromThread:
         worker = std::thread([reply] { reply(Outcome::failure("from worker")); });
         return;
     }
@@ -142,10 +151,10 @@ TEST(Router, MisbehavingPluginsStillAnswerExactlyOnce) {
     Json value;
   };
   const Case cases[] = {
-      {FaultyPlugin::Mode::throws, 2, "boom"},
-      {FaultyPlugin::Mode::answers_twice_then_throws, 1, 1},
-      {FaultyPlugin::Mode::drops_reply, 2, "command ended without an answer"},
-      {FaultyPlugin::Mode::answers_from_thread, 2, "from worker"},
+      {FaultyPlugin::Mode::kThrows, 2, "boom"},
+      {FaultyPlugin::Mode::kAnswersTwiceThenThrows, 1, 1},
+      {FaultyPlugin::Mode::kDropsReply, 2, "command ended without an answer"},
+      {FaultyPlugin::Mode::kAnswersFromThread, 2, "from worker"},
   };
   for (const auto& c : cases) {
     auto plugin = std::make_shared<FaultyPlugin>(c.mode);
@@ -199,45 +208,64 @@ TEST(Router, PluginReceivesEveryFieldOfTheMessage) {
   auto plugin = std::make_shared<Capture>();
   Router router = make_router(plugin);
   Recorder rec;
-  router.route(R"({"cmd":"plugin:sql|execute","callback":1,"error":2,"db":"sqlite:a.db","query":"SELECT ?","values":[1,null]})",
-               rec.sinks());
+  router.route(
+      R"({"cmd":"plugin:sql|execute","callback":1,"error":2,"db":"sqlite:a.db","query":"SELECT ?","values":[1,null]})",
+      rec.sinks());
   EXPECT_EQ(plugin->seen["query"], "SELECT ?");
   EXPECT_EQ(plugin->seen["values"], Json::parse("[1,null]"));
   EXPECT_EQ(plugin->seen["db"], "sqlite:a.db");
 }
 
 // Copying or printing a value recurses once per level: a message nested 100,000 deep used to
-// overflow the stack in the plug-in's copy of its arguments.
-TEST(Router, MessagesNestedTooDeeplyAreReportedNotHandled) {
+// overflow the stack in the plug-in's copy of its arguments. Such a message never reaches a
+// handler; it is answered with a failure when its top level says whom to answer.
+TEST(Router, MessagesNestedTooDeeplyAreRefused) {
   struct Copier : Plugin {
     void handle(const std::string&, const Json& message, Reply reply) override {
       const Json copy = message;
       reply(Outcome::success(copy["values"].dump().size()));
     }
   };
-  const auto message = [](std::size_t inner_levels, const std::string& name = "") {
-    return R"({"cmd":"plugin:sql|execute","callback":1,"error":2,"name":")" + name + R"(","values":)" +
+  const auto message = [](std::size_t inner_levels, const std::string& name = "",
+                          const std::string& ids = R"("callback":1,"error":2)") {
+    return R"({"cmd":"plugin:sql|execute",)" + ids + R"(,"name":")" + name + R"(","values":)" +
            std::string(inner_levels, '[') + std::string(inner_levels, ']') + "}";
   };
+  const std::string too_deep = "command message is nested deeper than 128 levels";
   struct Case {
     std::string text;
-    bool answered;
+    std::optional<Answer> answer;  // none: one console error instead
   };
   const Case cases[] = {
-      {message(max_message_depth - 1), true},  // the object itself is one level
-      {message(max_message_depth), false},
-      {message(100'000), false},
-      {message(10, std::string(100'000, '[') + "\\\"{"), true},  // brackets inside a string do not count
+      {message(kMaxMessageDepth - 1),
+       Answer{1, 2 * (kMaxMessageDepth - 1), ""}},  // the object itself is one level
+      {message(kMaxMessageDepth), Answer{2, too_deep, ""}},
+      {message(100'000), Answer{2, too_deep, ""}},
+      {R"({"values":[[[]]],"error":7,"cmd":"x","callback":6,"deep":)" + std::string(200, '[') +
+           std::string(200, ']') + "}",
+       Answer{7, too_deep, ""}},
+      // brackets inside a string do not count
+      {message(10, std::string(100'000, '[') + "\\\"{"), Answer{1, 20, ""}},
+      // a deep message that does not name both ids, or does not parse, cannot be answered
+      {message(100'000, "", R"("callback":1)"), std::nullopt},
+      {message(100'000, "", R"("callback":1,"error":-2)"), std::nullopt},
+      {message(100'000).substr(0, 50'000), std::nullopt},
+      {"[" + message(200) + "]", std::nullopt},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 120));
     Router router = make_router(std::make_shared<Copier>());
     Recorder rec;
     router.route(c.text, rec.sinks());
-    EXPECT_EQ(rec.answers.size(), c.answered ? 1u : 0u) << c.text.substr(0, 120);
-    EXPECT_EQ(rec.console_errors.size(), c.answered ? 0u : 1u) << c.text.substr(0, 120);
-    if (!c.answered && !rec.console_errors.empty()) {
-      EXPECT_EQ(rec.console_errors[0], "command message is nested deeper than 128 levels");
+    if (!c.answer) {
+      EXPECT_TRUE(rec.answers.empty());
+      EXPECT_EQ(rec.console_errors.size(), 1u);
+      continue;
     }
+    EXPECT_TRUE(rec.console_errors.empty());
+    ASSERT_EQ(rec.answers.size(), 1u);
+    EXPECT_EQ(rec.answers[0].id, c.answer->id);
+    EXPECT_EQ(rec.answers[0].value, c.answer->value);
   }
 }
 

@@ -60,7 +60,6 @@ class BridgeTest : public ::testing::Test {
 TEST_F(BridgeTest, FirstLoadCreatesTheDirectoryAndAWalDatabase) {
   auto bridge = make();
   EXPECT_TRUE(std::filesystem::is_directory(config()));
-  EXPECT_FALSE(bridge->startup_problem());
 
   expect_ok(call(*bridge, "load", load_msg("sqlite:test.db")), "sqlite:test.db");
   ASSERT_TRUE(std::filesystem::exists(config() / "test.db"));
@@ -338,11 +337,9 @@ TEST_F(BridgeTest, AMissingOrUncreatableDirectoryFailsEveryLoadAndPrintsNothing)
   auto bridge = Bridge::create(dir.path() / "plain" / "app");
   auto outcome = call(*bridge, "load", load_msg("sqlite:test.db"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(bridge->startup_problem(), "problems creating App directory!");
   expect_failure(outcome, "Problem creating App directory!");
 
   auto nowhere = Bridge::create("");
-  EXPECT_EQ(nowhere->startup_problem(), "No App path was found!");
   expect_failure(call(*nowhere, "load", load_msg("sqlite:test.db")), "No App path was found!");
 }
 

@@ -93,12 +93,14 @@ TEST_F(ConnectionTest, SelectWritesEachRowAsJsonText) {
       {"SELECT 2 AS b, 1 AS a, 3 AS \"B\"", R"([{"B":3,"a":1,"b":2}])"},
       {"SELECT 1 AS d, 'x' AS e, 2 AS d, 3 AS d", R"([{"d":3,"e":"x"}])"},
       {"SELECT 1 AS \"q\"\"\\\"", R"([{"q\"\\":1}])"},
-      {"SELECT char(34, 92, 10, 13, 9, 8, 12, 1, 31, 127, 47) AS s", R"([{"s":"\"\\\n\r\t\b\f\u0001\u001f)"
-                                                                       "\x7f/\"}]"},
+      {"SELECT char(34, 92, 10, 13, 9, 8, 12, 1, 31, 127, 47) AS s",
+       R"([{"s":"\"\\\n\r\t\b\f\u0001\u001f)"
+       "\x7f/\"}]"},
       {"SELECT CAST(x'6100622028e280a8c3a9f09f9880' AS TEXT) AS s",
        "[{\"s\":\"a\\u0000b (\u2028\u00e9\U0001F600\"}]"},
       // Malformed, truncated, a surrogate, above U+10FFFF, overlong.
-      {"SELECT CAST(x'61ff' AS TEXT) AS a, CAST(x'e282' AS TEXT) AS b, CAST(x'eda080' AS TEXT) AS c, "
+      {"SELECT CAST(x'61ff' AS TEXT) AS a, CAST(x'e282' AS TEXT) AS b, CAST(x'eda080' AS TEXT) AS "
+       "c, "
        "CAST(x'f4908080' AS TEXT) AS d, CAST(x'c0af' AS TEXT) AS e",
        R"([{"a":null,"b":null,"c":null,"d":null,"e":null}])"},
       {"SELECT 9223372036854775807 AS max, -9223372036854775808 AS min, 0 AS zero",
@@ -147,34 +149,6 @@ TEST_F(ConnectionTest, RealsReadBackAsTheSameNumber) {
     sqlite3_finalize(statement);
     EXPECT_EQ(Json::parse(rows.value())[0]["r"].get<double>(), stored) << rows.value();
   }
-}
-
-TEST(Utf8, ValidatesAndRepairs) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"", true},
-      {"plain", true},
-      {"h\xC3\xA9", true},
-      {"\xF0\x9F\x98\x80", true},
-      {std::string("a\0b", 3), true},
-      {"\xC3", false},
-      {"\xC0\xAF", false},  // truncated, overlong
-      {"\xED\xA0\x80", false},
-      {"\xF4\x90\x80\x80", false},  // surrogate, above U+10FFFF
-      {"\xFF", false},
-      {"a\x80", false},
-  };
-  for (const auto& [text, valid] : cases) {
-    SCOPED_TRACE(::testing::PrintToString(text));
-    EXPECT_EQ(is_valid_utf8(text), valid);
-    EXPECT_TRUE(is_valid_utf8(to_valid_utf8(text)));
-    if (valid) {
-      EXPECT_EQ(to_valid_utf8(text), text);
-    }
-  }
-  EXPECT_EQ(to_valid_utf8("a\xFF"
-                          "b"),
-            "a\xEF\xBF\xBD"
-            "b");
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #pragma once
-// Shared helpers for the bridge's tests: a temporary directory and a sink that collects answers.
+// Shared helpers for the bridge's tests: a sink that collects answers and a raw look at a file.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "channel/outcome.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kelvra::sql::testing {
 
@@ -21,22 +21,7 @@ using channel::Json;
 using channel::Outcome;
 using channel::Reply;
 
-class TempDir {
- public:
-  TempDir() {
-    auto pattern = (std::filesystem::temp_directory_path() / "kelvra-sql-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 // Collects outcomes in the order they arrive, each tagged with the id its reply was made for.
 // Replies keep the collection alive, so a late answer after a failed wait is harmless.

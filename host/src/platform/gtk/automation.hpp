@@ -11,6 +11,7 @@ bool automation_requested();
 
 // Allows automation on `context` and answers every session's request for a view with `view`.
 // `config` and `view` must outlive the context.
-void enable_automation(WebKitWebContext* context, WebKitWebView* view, const app::HostConfig& config);
+void enable_automation(WebKitWebContext* context, WebKitWebView* view,
+                       const app::HostConfig& config);
 
 }  // namespace kelvra::platform

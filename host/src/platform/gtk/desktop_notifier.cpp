@@ -13,8 +13,8 @@
 namespace kelvra::platform {
 namespace {
 
-constexpr const char* service = "org.freedesktop.Notifications";
-constexpr const char* object_path = "/org/freedesktop/Notifications";
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 
 struct State {
   std::string app_name;
@@ -41,12 +41,12 @@ void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar
 
 void on_notify_answered(GObject* source, GAsyncResult* result, gpointer data) {
   auto* weak = static_cast<std::weak_ptr<State>*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (auto state = weak->lock(); state && reply) g_variant_get(reply, "(u)", &state->shown_id);
-  if (reply) g_variant_unref(reply);
   // No service, or one that refused: the notification is simply not shown.
-  if (error) g_error_free(error);
+  GErrorPtr error;
+  const GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out_error(error)));
+  if (auto state = weak->lock(); state && reply)
+    g_variant_get(reply.get(), "(u)", &state->shown_id);
   delete weak;
 }
 
@@ -59,7 +59,7 @@ GDBusConnection* bus_of(State& state) {
       g_dbus_connection_signal_unsubscribe(state.bus.get(), state.action_subscription);
     state.bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
     state.action_subscription = g_dbus_connection_signal_subscribe(
-        bus, service, service, "ActionInvoked", object_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        bus, kService, kService, "ActionInvoked", kObjectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         on_action_invoked, &state, nullptr);
   }
   return bus;
@@ -81,9 +81,9 @@ void send(const std::shared_ptr<State>& state, const app::Notification& notifica
   GVariant* args = g_variant_new("(susssasa{sv}i)", state->app_name.c_str(), state->shown_id,
                                  state->icon.c_str(), notification.title.c_str(),
                                  notification.body.c_str(), &actions, &hints, -1);
-  g_dbus_connection_call(bus, service, object_path, service, "Notify", args, G_VARIANT_TYPE("(u)"),
-                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notify_answered,
-                         new std::weak_ptr<State>(state));
+  g_dbus_connection_call(bus, kService, kObjectPath, kService, "Notify", args,
+                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         on_notify_answered, new std::weak_ptr<State>(state));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Owning pointers for GLib and GObject handles.
+// Owning pointers for GLib, GObject and WebKit handles: every reference the platform code holds is
+// released by one of these, never by a hand-written unref.
 
 #include <glib-object.h>
 
@@ -7,24 +8,44 @@
 
 namespace kelvra::platform {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object) g_object_unref(object);
+// Calls `release` on a non-null handle.
+template <auto release>
+struct Releaser {
+  template <typename T>
+  void operator()(T* handle) const {
+    if (handle) release(handle);
   }
 };
+
+// `T*` owned with `release` (g_bytes_unref, webkit_user_script_unref, …).
+template <typename T, auto release>
+using GPtr = std::unique_ptr<T, Releaser<release>>;
+
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = GPtr<T, g_object_unref>;
+using GErrorPtr = GPtr<GError, g_error_free>;
+using GBytesPtr = GPtr<GBytes, g_bytes_unref>;
+using GVariantPtr = GPtr<GVariant, g_variant_unref>;
+using GListPtr = GPtr<GList, g_list_free>;  // the list's links only, not what they point at
+using GCharPtr = GPtr<gchar, g_free>;
 
-struct GErrorFree {
-  void operator()(GError* error) const {
-    if (error) g_error_free(error);
+// Hands a GLib call its GError** and takes ownership of what the call sets, once the full
+// expression ends: `if (!g_do(…, out_error(error))) use(error->message);`.
+class ErrorOut {
+ public:
+  explicit ErrorOut(GErrorPtr& owner) : owner_(owner) {}
+  ~ErrorOut() {
+    if (raw_) owner_.reset(raw_);
   }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+  ErrorOut(const ErrorOut&) = delete;
+  ErrorOut& operator=(const ErrorOut&) = delete;
+  operator GError**() { return &raw_; }
 
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
+ private:
+  GErrorPtr& owner_;
+  GError* raw_ = nullptr;
 };
-using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+inline ErrorOut out_error(GErrorPtr& owner) { return ErrorOut(owner); }
 
 }  // namespace kelvra::platform

@@ -10,6 +10,7 @@
 #include "app/paths.hpp"
 #include "app/render_mode.hpp"
 #include "platform/gtk/automation.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/message_channel.hpp"
 #include "platform/gtk/navigation_policy.hpp"
 #include "platform/gtk/web_view.hpp"
@@ -130,10 +131,10 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
       shell.options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   GObjectPtr<GtkApplication> application(gtk_application_new(config.identifier.c_str(), flags));
   g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &shell);
-  GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
-    GErrorPtr owned(error);
-    return fail(config, std::string("cannot register with the session bus: ") + owned->message);
+  GErrorPtr error;
+  if (!g_application_register(G_APPLICATION(application.get()), nullptr, out_error(error))) {
+    return fail(config, std::string("cannot register with the session bus: ") +
+                            (error ? error->message : "unknown error"));
   }
   // A second start hands its activation to the running instance and ends here with 0.
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);

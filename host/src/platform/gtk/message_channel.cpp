@@ -6,28 +6,29 @@
 #include <string_view>
 #include <utility>
 
+#include "app/origin.hpp"
 #include "channel/answer_script.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/main_thread.hpp"
-#include "app/origin.hpp"
 
 namespace kelvra::platform {
 namespace {
 
-constexpr const char* handler_name = "kelvra";
-constexpr const char* bridge_world = "kelvra-bridge";
-constexpr const char* event_name = "kelvra-invoke";
+constexpr const char* kHandlerName = "kelvra";
+constexpr const char* kBridgeWorld = "kelvra-bridge";
+constexpr const char* kEventName = "kelvra-invoke";
 
 // Runs in the page's world before any page script. It keeps its own references to what it uses,
 // so a page that later replaces JSON.stringify or dispatchEvent still reaches the host.
-const std::string page_world_script = std::string(R"JS((() => {
+const std::string kPageWorldScript = std::string(R"JS((() => {
   const dispatch = EventTarget.prototype.dispatchEvent;
   const Custom = CustomEvent;
   const stringify = JSON.stringify;
   const target = document;
   Object.defineProperty(window, "__kelvraInvoke", {
     value: function __kelvraInvoke(message) {
-      dispatch.call(target, new Custom(")JS") + event_name + R"JS(", { detail: stringify(message) }));
+      dispatch.call(target, new Custom(")JS") +
+                                     kEventName + R"JS(", { detail: stringify(message) }));
     },
     writable: false,
     configurable: false,
@@ -36,22 +37,26 @@ const std::string page_world_script = std::string(R"JS((() => {
 })();)JS";
 
 // Runs in the isolated world, which shares the DOM but not the page's globals.
-const std::string bridge_world_script = std::string(R"JS((() => {
-  const handler = window.webkit.messageHandlers.)JS") + handler_name + R"JS(;
-  document.addEventListener(")JS" + event_name + R"JS(", (event) => {
+const std::string kBridgeWorldScript = std::string(R"JS((() => {
+  const handler = window.webkit.messageHandlers.)JS") +
+                                       kHandlerName + R"JS(;
+  document.addEventListener(")JS" + kEventName +
+                                       R"JS(", (event) => {
     if (typeof event.detail === "string") handler.postMessage(event.detail);
   });
 })();)JS";
 
 // Injected into the top frame only: subframes get neither the entry function nor the bridge.
-void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
-  WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source,
+                          const char* world) {
+  const GPtr<WebKitUserScript, webkit_user_script_unref> script(
+      world
+          ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr)
+          : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
 }
 
 }  // namespace
@@ -63,8 +68,8 @@ struct MessageChannel::Target {
 
   void evaluate(const std::string& script) {
     if (!view) return;
-    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
   // The text reaches the page as a string argument, so it is never lexed as source; the variant
@@ -73,18 +78,19 @@ struct MessageChannel::Target {
   void call_with_text(std::uint32_t id, std::string json) {
     if (!view) return;
     auto* owned = new std::string(std::move(json));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        owned->c_str(), owned->size() + 1, [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+    const GBytesPtr bytes(g_bytes_new_with_free_func(
+        owned->c_str(), owned->size() + 1,
+        [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&builder, "{sv}", "id", g_variant_new_string(std::to_string(id).c_str()));
-    g_variant_builder_add(&builder, "{sv}", "json", g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
-    g_bytes_unref(bytes);
-    GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
-    const std::string_view body = channel::answer_function_body;
-    webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()), arguments,
-                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
-    g_variant_unref(arguments);
+    g_variant_builder_add(&builder, "{sv}", "json",
+                          g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes.get(), TRUE));
+    const GVariantPtr arguments(g_variant_ref_sink(g_variant_builder_end(&builder)));
+    const std::string_view body = channel::kAnswerFunctionBody;
+    webkit_web_view_call_async_javascript_function(
+        view, body.data(), static_cast<gssize>(body.size()), arguments.get(), nullptr, nullptr,
+        nullptr, nullptr, nullptr);
   }
 };
 
@@ -93,33 +99,37 @@ MessageChannel::MessageChannel(const app::HostConfig& config, channel::Router& r
 
 MessageChannel::~MessageChannel() {
   if (manager_) {
-    g_signal_handler_disconnect(manager_, handler_id_);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, handler_name, bridge_world);
-    g_object_unref(manager_);
+    g_signal_handler_disconnect(manager_.get(), handler_id_);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        manager_.get(), kHandlerName, kBridgeWorld);
   }
   target_->view = nullptr;
 }
 
 void MessageChannel::install(WebKitUserContentManager* manager) {
-  manager_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager));
-  handler_id_ = g_signal_connect(manager, (std::string("script-message-received::") + handler_name).c_str(),
-                                 G_CALLBACK(on_message), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, bridge_world);
-  add_top_frame_script(manager, bridge_world_script, bridge_world);
-  add_top_frame_script(manager, page_world_script, nullptr);
+  manager_.reset(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)));
+  handler_id_ =
+      g_signal_connect(manager, (std::string("script-message-received::") + kHandlerName).c_str(),
+                       G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandlerName,
+                                                                       kBridgeWorld);
+  add_top_frame_script(manager, kBridgeWorldScript, kBridgeWorld);
+  add_top_frame_script(manager, kPageWorldScript, nullptr);
 }
 
 void MessageChannel::attach(WebKitWebView* view) {
   target_->view = view;
   using Shared = std::shared_ptr<Target>;
   g_signal_connect_data(
-      view, "destroy",
-      G_CALLBACK(+[](GtkWidget*, gpointer target) { (*static_cast<Shared*>(target))->view = nullptr; }),
+      view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer target) {
+        (*static_cast<Shared*>(target))->view = nullptr;
+      }),
       new Shared(target_), [](gpointer target, GClosure*) { delete static_cast<Shared*>(target); },
       GConnectFlags{});
 }
 
-void MessageChannel::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+void MessageChannel::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer self) {
   try {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
@@ -138,7 +148,9 @@ void MessageChannel::receive(const char* text) {
   channel::Sinks sinks;
   sinks.answer = [target = target_](std::uint32_t id, std::string json) {
     if (channel::deliver_as_string(json)) {
-      post_to_main([target, id, json = std::move(json)]() mutable { target->call_with_text(id, std::move(json)); });
+      post_to_main([target, id, json = std::move(json)]() mutable {
+        target->call_with_text(id, std::move(json));
+      });
       return;
     }
     std::string script = channel::answer_script(id, json);

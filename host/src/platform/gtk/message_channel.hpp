@@ -7,6 +7,7 @@
 
 #include "app/host_config.hpp"
 #include "channel/router.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 
 namespace kelvra::platform {
 
@@ -27,12 +28,13 @@ class MessageChannel {
 
  private:
   struct Target;
-  static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
+  static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                         gpointer self);
   void receive(const char* text);
 
   const app::HostConfig& config_;
   channel::Router& router_;
-  WebKitUserContentManager* manager_ = nullptr;
+  GObjectPtr<WebKitUserContentManager> manager_;
   gulong handler_id_ = 0;
   std::shared_ptr<Target> target_;
 };

@@ -1,28 +1,28 @@
 #include "platform/gtk/navigation_policy.hpp"
 
-#include "platform/gtk/gobject_ptr.hpp"
 #include "app/origin.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 
 namespace kelvra::platform {
 namespace {
 
 void open_externally(const char* uri) {
-  GError* raw_error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &raw_error)) {
-    GErrorPtr error(raw_error);
+  GErrorPtr error;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, out_error(error))) {
     g_warning("could not open %s: %s", uri, error ? error->message : "unknown error");
   }
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
   try {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
     const auto& config = *static_cast<const app::HostConfig*>(data);
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool own = uri && app::is_private_origin(uri, config);
     if (own && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
@@ -31,7 +31,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
     // The one window shows the page only; other places belong in the user's browser, and only
     // when the user asked for them.
-    if (uri && !own && webkit_navigation_action_is_user_gesture(action) && app::may_open_externally(uri, config)) {
+    if (uri && !own && webkit_navigation_action_is_user_gesture(action) &&
+        app::may_open_externally(uri, config)) {
       open_externally(uri);
     }
     webkit_policy_decision_ignore(decision);
@@ -45,7 +46,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }  // namespace
 
 void install_navigation_policy(WebKitWebView* view, const app::HostConfig& config) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<app::HostConfig*>(&config));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy),
+                   const_cast<app::HostConfig*>(&config));
 }
 
 }  // namespace kelvra::platform

@@ -56,12 +56,13 @@ void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
 void respond(WebKitURISchemeRequest* request, assets::AssetResponse& asset) {
   auto* body = new std::vector<std::uint8_t>(std::move(asset.body));
   const gsize size = body->size();
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), size, [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  const GBytesPtr bytes(g_bytes_new_with_free_func(
+      body->data(), size, [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+      body));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
 
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(asset.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), asset.content_type.c_str());
   // The content type set above is not readable by the page; the real headers are.
@@ -71,7 +72,8 @@ void respond(WebKitURISchemeRequest* request, assets::AssetResponse& asset) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
     has_content_type = has_content_type || g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0;
   }
-  if (!has_content_type) soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
+  if (!has_content_type)
+    soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -94,11 +96,11 @@ void finish_request(GObject* object, GAsyncResult* result, gpointer) {
 
 void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
   try {
-    auto* job = new Job{static_cast<const Source*>(user_data), webkit_uri_scheme_request_get_uri(request), {}, {}};
-    GTask* task = g_task_new(request, nullptr, finish_request, nullptr);
-    g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<Job*>(p); });
-    g_task_run_in_thread(task, serve_in_thread);
-    g_object_unref(task);
+    auto* job = new Job{
+        static_cast<const Source*>(user_data), webkit_uri_scheme_request_get_uri(request), {}, {}};
+    const GObjectPtr<GTask> task(g_task_new(request, nullptr, finish_request, nullptr));
+    g_task_set_task_data(task.get(), job, [](gpointer p) { delete static_cast<Job*>(p); });
+    g_task_run_in_thread(task.get(), serve_in_thread);
   } catch (const std::exception& e) {
     fail_request(request, e.what());
   }

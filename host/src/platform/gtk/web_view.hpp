@@ -18,7 +18,8 @@ struct WebViewOptions {
   bool compositing_off = false;
 };
 
-GObjectPtr<WebKitWebContext> make_web_context(const app::HostConfig& config, const assets::AssetHandler& assets,
+GObjectPtr<WebKitWebContext> make_web_context(const app::HostConfig& config,
+                                              const assets::AssetHandler& assets,
                                               const WebViewOptions& options);
 
 // A floating reference, as GTK widgets are: the container that takes it owns it.

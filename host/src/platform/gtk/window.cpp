@@ -11,10 +11,8 @@ namespace {
 
 bool carries_files(GdkDragContext* context) {
   for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
-    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
-    const bool files = g_strcmp0(name, "text/uri-list") == 0;
-    g_free(name);
-    if (files) return true;
+    const GCharPtr name(gdk_atom_name(GDK_POINTER_TO_ATOM(target->data)));
+    if (g_strcmp0(name.get(), "text/uri-list") == 0) return true;
   }
   return false;
 }
@@ -67,7 +65,7 @@ GtkWidget* make_window(const app::WindowSettings& settings) {
 
 void set_window_icons(GtkWindow* window, std::span<const app::WindowIcon> icons) {
   std::vector<GObjectPtr<GdkPixbuf>> pixbufs;
-  GList* list = nullptr;
+  GListPtr list;
   for (const app::WindowIcon& icon : icons) {
     if (icon.width <= 0 || icon.height <= 0 ||
         icon.rgba.size() !=
@@ -75,14 +73,12 @@ void set_window_icons(GtkWindow* window, std::span<const app::WindowIcon> icons)
       continue;
     }
     // The pixels are static data of the executable: the pixbuf reads them in place.
-    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    pixbufs.emplace_back(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                   icon.height, icon.width * 4));
-    g_bytes_unref(bytes);
-    list = g_list_append(list, pixbufs.back().get());
+    const GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+    pixbufs.emplace_back(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                   icon.width, icon.height, icon.width * 4));
+    list.reset(g_list_append(list.release(), pixbufs.back().get()));
   }
-  if (list) gtk_window_set_icon_list(window, list);
-  g_list_free(list);
+  if (list) gtk_window_set_icon_list(window, list.get());
 }
 
 void keep_file_drops_from_page(GtkWidget* view) {

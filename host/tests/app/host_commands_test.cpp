@@ -1,4 +1,4 @@
-#include "app/greet.hpp"
+#include "app/host_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ TEST(Greet, BadNameArgumentFailsWithTheReason) {
       {{{"cmd", "greet"}, {"name", -2}}, "invalid type: integer `-2`, expected a string"},
       {{{"cmd", "greet"}, {"name", 2.5}}, "invalid type: floating point `2.5`, expected a string"},
       {{{"cmd", "greet"}, {"name", true}}, "invalid type: boolean `true`, expected a string"},
-      {{{"cmd", "greet"}, {"name", Json::array({"Ada"})}}, "invalid type: sequence, expected a string"},
+      {{{"cmd", "greet"}, {"name", Json::array({"Ada"})}},
+       "invalid type: sequence, expected a string"},
       {{{"cmd", "greet"}, {"name", {{"first", "Ada"}}}}, "invalid type: map, expected a string"},
   };
   for (const auto& c : cases) {

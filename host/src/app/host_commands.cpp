@@ -1,14 +1,13 @@
-#include "app/greet.hpp"
+#include "app/host_commands.hpp"
 
-#include "app/args.hpp"
+#include "channel/args.hpp"
 
 namespace kelvra::app {
 
 channel::Outcome greet(const channel::Json& message) {
-  std::string error;
-  const std::string name = text_arg(message, "name", error);
-  if (!error.empty()) return channel::Outcome::failure(invalid_args("greet", "name", error));
-  return channel::Outcome::success("Hello, " + name +
+  const auto name = channel::Args(message, "greet").string("name");
+  if (!name) return channel::Outcome::failure(name.error());
+  return channel::Outcome::success("Hello, " + name.value() +
                                    "! This greeting was sent from the native side of Kelvra.");
 }
 

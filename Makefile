@@ -47,13 +47,16 @@ test:
 	$(call step,test-ui)
 	$(call step,test-e2e)
 
-# Every C++ file as the project's .clang-format says (clang-format 14, Debian 12's); `format`
-# rewrites the ones that differ.
+# Every C++ file as the project's .clang-format says (clang-format 14, Debian 12's), and ui, e2e
+# and bench as Prettier says (.prettierrc.json; Prettier is installed with the page's tools);
+# `format` rewrites the ones that differ.
 check-format:
 	scripts/check-format.sh
+	cd ui && npm run --silent format:check
 
 format:
 	scripts/check-format.sh --fix
+	cd ui && npm run --silent format
 
 test-unit:
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(JOBS)

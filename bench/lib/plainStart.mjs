@@ -24,7 +24,15 @@ export function xwatchAt(buildDir) {
   return {
     /** Wall-clock ms at which pixel (x, y) of pid's window came within tolerance of color. */
     async firstPixel(pid, { x, y, color, tolerance }, timeoutS = 30) {
-      const { stdout } = await run(xwatch, ['first-pixel', String(pid), String(x), String(y), color, String(tolerance), String(timeoutS)]);
+      const { stdout } = await run(xwatch, [
+        'first-pixel',
+        String(pid),
+        String(x),
+        String(y),
+        color,
+        String(tolerance),
+        String(timeoutS),
+      ]);
       return Number(stdout.trim());
     },
     /** Frames drawn into pid's window over `seconds`. */
@@ -34,12 +42,18 @@ export function xwatchAt(buildDir) {
     },
     /** {x, y, width, height} of pid's window content on the screen. */
     geometry(pid) {
-      const [x, y, width, height] = execFileSync(xwatch, ['geometry', String(pid), '10'], { encoding: 'utf8' }).trim().split(' ').map(Number);
+      const [x, y, width, height] = execFileSync(xwatch, ['geometry', String(pid), '10'], { encoding: 'utf8' })
+        .trim()
+        .split(' ')
+        .map(Number);
       return { x, y, width, height };
     },
     /** [r, g, b] of pixel (x, y) of pid's window content. */
     pixel(pid, x, y) {
-      return execFileSync(xwatch, ['pixel', String(pid), String(x), String(y)], { encoding: 'utf8' }).trim().split(' ').map(Number);
+      return execFileSync(xwatch, ['pixel', String(pid), String(x), String(y)], { encoding: 'utf8' })
+        .trim()
+        .split(' ')
+        .map(Number);
     },
     /** Waits until pixel (x, y) of pid's window satisfies `test` ([r, g, b] -> boolean). */
     waitForPixel(pid, x, y, test, what, timeout = 15000) {
@@ -105,7 +119,13 @@ export async function startPlain({ binary, env = {}, seed = null, cache }) {
   const home = makeHome();
   if (seed) seedDatabase(home, seed);
   const child = spawn(execStamp, [], {
-    env: { ...home.env, XDG_CACHE_HOME: cache ?? home.dirs.cache, KELVRA_BENCH_STAMP: stamp, KELVRA_BENCH_TARGET: binary, ...env },
+    env: {
+      ...home.env,
+      XDG_CACHE_HOME: cache ?? home.dirs.cache,
+      KELVRA_BENCH_STAMP: stamp,
+      KELVRA_BENCH_TARGET: binary,
+      ...env,
+    },
     stdio: 'ignore',
   });
   const exitCode = new Promise((resolve) => child.once('exit', resolve));

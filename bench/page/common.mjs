@@ -16,7 +16,8 @@ export function seedRows(count, dueSql) {
 }
 
 /** Due dates spread over the last 30 days, as the page stores them. */
-export const spreadOverMonth = (i) => `strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || (${i} % 30) || ' days', '-' || (${i} % 600) || ' seconds')`;
+export const spreadOverMonth = (i) =>
+  `strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || (${i} % 30) || ' days', '-' || (${i} % 600) || ' seconds')`;
 
 /**
  * Starts the program on a fresh HOME in memory-backed /dev/shm (as bench/sql does, so disk
@@ -86,7 +87,8 @@ export const treePssKiB = (pid) => processTree(pid).reduce((sum, p) => sum + pss
  * process of a gigabyte or more several times over.
  */
 export function peakRss(pid) {
-  const status = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+  const status = (field) =>
+    Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
   writeFileSync(`/proc/${pid}/clear_refs`, '5');
   const before = status('VmRSS');
   return { stop: () => ({ beforeKiB: before, peakKiB: status('VmHWM') }) };
@@ -97,4 +99,8 @@ export const median = (xs) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 export const range = (xs, digits = 1) => `${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)}`;
-export const loadNote = () => `load ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}, ${os.cpus().length} cores`;
+export const loadNote = () =>
+  `load ${os
+    .loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ')}, ${os.cpus().length} cores`;

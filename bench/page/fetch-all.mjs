@@ -12,7 +12,20 @@ import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { databasePath, inPage, loadNote, median, peakRss, pssKiB, range, seedRows, sleep, spreadOverMonth, startApp, webProcess } from './common.mjs';
+import {
+  databasePath,
+  inPage,
+  loadNote,
+  median,
+  peakRss,
+  pssKiB,
+  range,
+  seedRows,
+  sleep,
+  spreadOverMonth,
+  startApp,
+  webProcess,
+} from './common.mjs';
 
 process.env.KELVRA_BIN = path.resolve(process.argv[2] ?? 'build/kelvra');
 const runs = Number(process.argv[3] ?? 5);
@@ -33,7 +46,10 @@ async function buildPageTasks() {
       lib: { entry: path.join(ui, 'src/data/tasks.ts'), formats: ['iife'], name: 'kelvraTasks' },
     },
   });
-  const chunks = [outputs].flat().flatMap((o) => o.output).filter((c) => c.type === 'chunk');
+  const chunks = [outputs]
+    .flat()
+    .flatMap((o) => o.output)
+    .filter((c) => c.type === 'chunk');
   if (chunks.length !== 1) throw new Error(`expected one script for the task module, got ${chunks.length}`);
   return chunks[0].code;
 }
@@ -64,10 +80,13 @@ function shellJsonMs(home) {
 
 const pageTasks = await buildPageTasks();
 console.log(`fetchAllTasks, ${runs} runs each, medians; ${loadNote()}`);
-for (const count of (process.env.KELVRA_BENCH_ROWS ?? "10000,100000").split(",").map(Number)) {
+for (const count of (process.env.KELVRA_BENCH_ROWS ?? '10000,100000').split(',').map(Number)) {
   const app = await startApp({ seed: seedRows(count, spreadOverMonth) });
   try {
-    const installed = await inPage(app.driver, `${pageTasks}\nwindow.__benchTasks = kelvraTasks; return typeof kelvraTasks.fetchAllTasks;`);
+    const installed = await inPage(
+      app.driver,
+      `${pageTasks}\nwindow.__benchTasks = kelvraTasks; return typeof kelvraTasks.fetchAllTasks;`,
+    );
     if (installed !== 'function') throw new Error(`the page's task module did not load: ${JSON.stringify(installed)}`);
     const web = webProcess(app.pid);
     const page = [];
@@ -99,7 +118,10 @@ for (const count of (process.env.KELVRA_BENCH_ROWS ?? "10000,100000").split(",")
     const sh = median(shell);
     const select = median(selects);
     console.log(
-      `  ${String(count).padStart(6)} rows: page's fetchAllTasks ${total.toFixed(0)} ms (${range(page.map((r) => r.totalMs), 0)}; ` +
+      `  ${String(count).padStart(6)} rows: page's fetchAllTasks ${total.toFixed(0)} ms (${range(
+        page.map((r) => r.totalMs),
+        0,
+      )}; ` +
         `its load + select + JSON alone ${select.toFixed(0)} ms, so checking and mapping the rows ~${(total - select).toFixed(0)} ms), ` +
         `sqlite3 -json ${sh.toFixed(0)} ms (${(bytes / 1048576).toFixed(1)} MiB)  ratio x${(total / sh).toFixed(2)} (goal <= 2)`,
     );

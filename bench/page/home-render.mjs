@@ -88,7 +88,10 @@ try {
   const frame = (xs) => median(xs.map((r) => r.frameMs));
   console.log(`home screen, ${runs} runs each, medians; 800x600 window; ${loadNote()}`);
   console.log(
-    `  click Home -> ${COUNT} cards in the DOM ${dom(full).toFixed(0)} ms (${range(full.map((r) => r.domMs), 0)}), drawn ${frame(full).toFixed(0)} ms; ` +
+    `  click Home -> ${COUNT} cards in the DOM ${dom(full).toFixed(0)} ms (${range(
+      full.map((r) => r.domMs),
+      0,
+    )}), drawn ${frame(full).toFixed(0)} ms; ` +
       `empty list ${dom(empty).toFixed(0)} ms, drawn ${frame(empty).toFixed(0)} ms; ratio x${(frame(full) / frame(empty)).toFixed(2)}`,
   );
   console.log(

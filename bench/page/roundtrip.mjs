@@ -62,15 +62,21 @@ try {
     bridgePage = Number(/bridge load \+ execute \(page\)\s+([\d.]+)/.exec(text)?.[1]);
   }
   const row = (label, s, extra = '') =>
-    console.log(`  ${label.padEnd(36)} ${s.median.toFixed(0).padStart(6)} us (batch means ${s.low.toFixed(0)}–${s.high.toFixed(0)})${extra}`);
+    console.log(
+      `  ${label.padEnd(36)} ${s.median.toFixed(0).padStart(6)} us (batch means ${s.low.toFixed(0)}–${s.high.toFixed(0)})${extra}`,
+    );
   const x = (value) => (native ? `   x${(value / native).toFixed(1)} native` : '');
-  console.log(`page round trips, ${N} each, timed in the page in batches of 50, median batch mean; test.db on /dev/shm; ${loadNote()}`);
+  console.log(
+    `page round trips, ${N} each, timed in the page in batches of 50, median batch mean; test.db on /dev/shm; ${loadNote()}`,
+  );
   row('greet (channel only)', result.greet);
   row('load alone', result.load, x(result.load.median));
   row('execute insert alone (loaded)', result.execute, x(result.execute.median));
   row('load + execute insert (the page)', result.page, x(result.page.median));
   if (native) {
-    console.log(`  in-process, same run (sql_bench): native ${native.toFixed(1)} us, bridge execute ${bridgeExecute.toFixed(1)} us, bridge load + execute ${bridgePage.toFixed(1)} us`);
+    console.log(
+      `  in-process, same run (sql_bench): native ${native.toFixed(1)} us, bridge execute ${bridgeExecute.toFixed(1)} us, bridge load + execute ${bridgePage.toFixed(1)} us`,
+    );
     const trips = 2 * result.greet.median;
     console.log(
       `  where the page's ${result.page.median.toFixed(0)} us go: SQLite ${native.toFixed(0)} us; bridge work (new pool, binding, lock) ${(bridgePage - native).toFixed(0)} us; ` +

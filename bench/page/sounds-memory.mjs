@@ -6,7 +6,18 @@
 // sink), so the audio output pipeline is part of the figure as it is for a user.
 // Usage: node bench/page/sounds-memory.mjs path/to/kelvra [runs]
 import path from 'node:path';
-import { buttonNamed, loadNote, median, openSoundSidebar, range, sleep, startApp, treePssKiB, visible, waitFor } from './common.mjs';
+import {
+  buttonNamed,
+  loadNote,
+  median,
+  openSoundSidebar,
+  range,
+  sleep,
+  startApp,
+  treePssKiB,
+  visible,
+  waitFor,
+} from './common.mjs';
 
 process.env.KELVRA_BIN = path.resolve(process.argv[2] ?? 'build/kelvra');
 const runs = Number(process.argv[3] ?? 3);
@@ -44,14 +55,19 @@ for (let run = 0; run < runs; run++) {
     const before = await settledPss(app.pid);
     for (const name of TILES) await (await visible(driver, buttonNamed(name))).click();
     await waitFor(
-      () => driver.executeScript('return [...document.querySelectorAll("#sound-sidebar button[aria-pressed=true]")].length === 5'),
+      () =>
+        driver.executeScript(
+          'return [...document.querySelectorAll("#sound-sidebar button[aria-pressed=true]")].length === 5',
+        ),
       { what: 'five tiles playing' },
     );
     await sleep(3000); // decoding runs after the clicks
     const after = await settledPss(app.pid);
     idle.push(before / MB);
     playing.push((after - before) / MB);
-    console.log(`  run ${run + 1}: idle ${(before / MB).toFixed(1)} MB, five playing +${((after - before) / MB).toFixed(1)} MB`);
+    console.log(
+      `  run ${run + 1}: idle ${(before / MB).toFixed(1)} MB, five playing +${((after - before) / MB).toFixed(1)} MB`,
+    );
   } finally {
     await app.stop();
   }

@@ -10,7 +10,8 @@ const runs = Number(process.argv[3] ?? 3);
 const COUNT = Number(process.argv[4] ?? 100000);
 
 // The last 60 days but not today, so the home screen in between stays light.
-const pastDays = (i) => `strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || (1 + ${i} % 60) || ' days', '-' || (${i} % 600) || ' seconds')`;
+const pastDays = (i) =>
+  `strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || (1 + ${i} % 60) || ' days', '-' || (${i} % 600) || ' seconds')`;
 
 const OPEN_DATA = `
   const link = (text) => [...document.querySelectorAll('header a')].find((a) => a.textContent.trim() === text);
@@ -54,7 +55,10 @@ try {
     // A fresh page each run, so the screen starts with no kept result, as after a start. The
     // select alone runs first on it, in the same state, its rows left for collection.
     await driver.get('kelvra://localhost/');
-    await inPage(driver, `while (!document.querySelector('ul[aria-label="Today\\'s tasks"]')) await new Promise((r) => setTimeout(r, 20)); return true;`);
+    await inPage(
+      driver,
+      `while (!document.querySelector('ul[aria-label="Today\\'s tasks"]')) await new Promise((r) => setTimeout(r, 20)); return true;`,
+    );
     const s = await inPage(driver, SELECT_ALONE);
     if (s.thrown) throw new Error(s.thrown);
     if (s.count !== COUNT) throw new Error(`selected ${s.count} of ${COUNT}`);
@@ -73,13 +77,18 @@ try {
   console.log(`statistics screen with ${COUNT} tasks, ${runs} runs on a freshly loaded page, medians; ${loadNote()}`);
   console.log(
     `  click Data -> "loading..." ${m('loading').toFixed(0)} ms, figures ${m('figures').toFixed(0)} ms, bars in the DOM ${m('bars').toFixed(0)} ms, ` +
-      `drawn ${m('drawn').toFixed(0)} ms (${range(screen.map((r) => r.drawn), 0)})`,
+      `drawn ${m('drawn').toFixed(0)} ms (${range(
+        screen.map((r) => r.drawn),
+        0,
+      )})`,
   );
   console.log(
     `  the same select alone ${median(alone).toFixed(0)} ms (${range(alone, 0)}); ratio x${(m('drawn') / median(alone)).toFixed(2)}; ` +
       `beyond the rows: ~${(m('drawn') - median(alone)).toFixed(0)} ms for the chart's code, the mapping, the figures and the drawing`,
   );
-  console.log(`  a second visit draws the kept result in ${median(revisits).toFixed(0)} ms (${range(revisits, 0)}) while it refetches`);
+  console.log(
+    `  a second visit draws the kept result in ${median(revisits).toFixed(0)} ms (${range(revisits, 0)}) while it refetches`,
+  );
 } finally {
   await app.stop();
 }

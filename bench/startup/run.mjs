@@ -73,7 +73,8 @@ try {
   const results = new Map();
   for (const mode of modes) for (const [name] of pages) results.set(`${mode.name}|${name}`, []);
   // One unmeasured start of each fills the shader cache, as any earlier start of a person's would.
-  for (const mode of modes) for (const [, exe] of pages) await measure(exeOf(mode, exe), mode.env, cache, false).catch(() => {});
+  for (const mode of modes)
+    for (const [, exe] of pages) await measure(exeOf(mode, exe), mode.env, cache, false).catch(() => {});
   for (let round = 0; round < rounds; round++) {
     for (const mode of modes) {
       // The order rotates from round to round so that a burst of load elsewhere does not fall
@@ -82,7 +83,9 @@ try {
       for (const [name, exe] of order) {
         const withCpu = exe === 'kelvra' || name === pages[0][0];
         try {
-          results.get(`${mode.name}|${name}`).push({ round, ...(await measure(exeOf(mode, exe), mode.env, cache, withCpu)) });
+          results
+            .get(`${mode.name}|${name}`)
+            .push({ round, ...(await measure(exeOf(mode, exe), mode.env, cache, withCpu)) });
         } catch (error) {
           console.log(`  (${mode.name}, ${name}: a start failed and is left out: ${error.message})`);
         }
@@ -90,11 +93,15 @@ try {
     }
   }
 
-  console.log(`startup: ${rounds} rounds, interleaved; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`);
+  console.log(
+    `startup: ${rounds} rounds, interleaved; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`,
+  );
   const width = Math.max(...pages.map(([name]) => name.length));
   for (const mode of modes) {
     console.log(`  ${mode.name}`);
-    console.log(`    ${''.padEnd(width)}  first frame ms (range)   ratio (per round)   idle PSS MiB (range)   ratio   idle CPU %`);
+    console.log(
+      `    ${''.padEnd(width)}  first frame ms (range)   ratio (per round)   idle PSS MiB (range)   ratio   idle CPU %`,
+    );
     const base = results.get(`${mode.name}|${pages[0][0]}`);
     const baseFirst = new Map(base.map((r) => [r.round, r.firstMs]));
     for (const [name] of pages) {
@@ -104,8 +111,12 @@ try {
       const pss = rs.map((r) => r.pss);
       const cpu = rs.map((r) => r.cpu).filter((c) => c !== null);
       const perRound = median(rs.filter((r) => baseFirst.has(r.round)).map((r) => r.firstMs / baseFirst.get(r.round)));
-      const ratio = name === pages[0][0] ? ''.padEnd(17) : `${(median(first) / median(base.map((r) => r.firstMs))).toFixed(2)} (${perRound.toFixed(2)})`.padEnd(17);
-      const pssRatio = name === pages[0][0] ? '     ' : (median(pss) / median(base.map((r) => r.pss))).toFixed(2).padStart(5);
+      const ratio =
+        name === pages[0][0]
+          ? ''.padEnd(17)
+          : `${(median(first) / median(base.map((r) => r.firstMs))).toFixed(2)} (${perRound.toFixed(2)})`.padEnd(17);
+      const pssRatio =
+        name === pages[0][0] ? '     ' : (median(pss) / median(base.map((r) => r.pss))).toFixed(2).padStart(5);
       console.log(
         `    ${name.padEnd(width)}  ${median(first).toFixed(0).padStart(5)} (${range(first, 0)})`.padEnd(width + 30) +
           `   ${ratio}   ${median(pss).toFixed(1).padStart(6)} (${range(pss, 0)})   ${pssRatio}   ${cpu.length ? median(cpu).toFixed(2) : ''}`,

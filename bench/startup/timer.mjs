@@ -29,11 +29,21 @@ const gpu = hasRenderNode();
 const modes = gpu
   ? [
       { name: 'as started (composited)', app: 'kelvra', ring: 'kelvra_floor_ring', env: {} },
-      { name: 'compositing off', app: 'kelvra', ring: 'kelvra_floor_ring', env: { WEBKIT_DISABLE_COMPOSITING_MODE: '1' } },
+      {
+        name: 'compositing off',
+        app: 'kelvra',
+        ring: 'kelvra_floor_ring',
+        env: { WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
+      },
     ]
   : [
       { name: 'as started (no GPU: compositing off)', app: 'kelvra', ring: 'kelvra_floor_ring', env: {} },
-      { name: "WebKit's default (composited, software GL)", app: 'kelvra_webkit_choice', ring: 'kelvra_floor_ring_webkit_choice', env: {} },
+      {
+        name: "WebKit's default (composited, software GL)",
+        app: 'kelvra_webkit_choice',
+        ring: 'kelvra_floor_ring_webkit_choice',
+        env: {},
+      },
     ];
 
 const isGreen = ([r, g, b]) => g > r + 40 && g > b + 20;
@@ -102,13 +112,23 @@ async function fiveSounds(mode, cache) {
 const cache = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-cache-'));
 try {
   const fmt = (xs, digits = 1) => `${median(xs).toFixed(digits)} (${range(xs, digits)})`;
-  console.log(`timer: ${rounds} rounds of ${SECONDS} s; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`);
+  console.log(
+    `timer: ${rounds} rounds of ${SECONDS} s; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`,
+  );
   for (const mode of modes) {
     await ringFloor(mode, cache).catch(() => {}); // fills the shader cache
     const ring = [];
     const app = [];
     for (let i = 0; i < rounds; i++) {
-      for (const [list, measure] of i % 2 ? [[app, appTimer], [ring, ringFloor]] : [[ring, ringFloor], [app, appTimer]]) {
+      for (const [list, measure] of i % 2
+        ? [
+            [app, appTimer],
+            [ring, ringFloor],
+          ]
+        : [
+            [ring, ringFloor],
+            [app, appTimer],
+          ]) {
         try {
           list.push(await measure(mode, cache));
         } catch (error) {
@@ -118,13 +138,19 @@ try {
     }
     if (!ring.length || !app.length) continue;
     console.log(`  ${mode.name}`);
-    console.log(`    ring alone: CPU ${fmt(ring.map((r) => r.cpu))} % of a core, ${fmt(ring.map((r) => r.frames / SECONDS))} frames/s`);
-    console.log(`    the app:    CPU ${fmt(app.map((r) => r.cpu))} % of a core, ${fmt(app.map((r) => r.frames / SECONDS))} frames/s`);
+    console.log(
+      `    ring alone: CPU ${fmt(ring.map((r) => r.cpu))} % of a core, ${fmt(ring.map((r) => r.frames / SECONDS))} frames/s`,
+    );
+    console.log(
+      `    the app:    CPU ${fmt(app.map((r) => r.cpu))} % of a core, ${fmt(app.map((r) => r.frames / SECONDS))} frames/s`,
+    );
     console.log(`    ratio app / ring: ${(median(app.map((r) => r.cpu)) / median(ring.map((r) => r.cpu))).toFixed(2)}`);
   }
   const sounds = [];
   for (let i = 0; i < rounds; i++) sounds.push(await fiveSounds(modes[0], cache));
-  console.log(`  five sounds playing, ${modes[0].name}: web process ${fmt(sounds.map((s) => s.web))} % of a core (bound 10 %), all processes ${fmt(sounds.map((s) => s.total))} %`);
+  console.log(
+    `  five sounds playing, ${modes[0].name}: web process ${fmt(sounds.map((s) => s.web))} % of a core (bound 10 %), all processes ${fmt(sounds.map((s) => s.total))} %`,
+  );
 } finally {
   rmSync(cache, { recursive: true, force: true });
 }

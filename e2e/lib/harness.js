@@ -187,7 +187,9 @@ export function windowsOf(pid, display) {
   const env = { ...process.env, DISPLAY: display };
   let ids = [];
   try {
-    ids = execFileSync('xdotool', ['search', '--pid', String(pid)], { env, encoding: 'utf8' }).trim().split('\n');
+    ids = execFileSync('xdotool', ['search', '--pid', String(pid)], { env, encoding: 'utf8' })
+      .trim()
+      .split('\n');
   } catch {
     return [];
   }
@@ -200,13 +202,15 @@ export function windowsOf(pid, display) {
     }
     const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
     const name = /xwininfo: Window id: \S+ "(.*)"/.exec(info)?.[1] ?? '';
-    return [{
-      id,
-      width: num('Width'),
-      height: num('Height'),
-      mapped: /Map State: IsViewable/.test(info),
-      name,
-    }];
+    return [
+      {
+        id,
+        width: num('Width'),
+        height: num('Height'),
+        mapped: /Map State: IsViewable/.test(info),
+        name,
+      },
+    ];
   });
 }
 

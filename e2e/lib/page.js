@@ -153,7 +153,10 @@ export function shownText(driver, element) {
 export function xpathText(text) {
   if (!text.includes("'")) return `'${text}'`;
   if (!text.includes('"')) return `"${text}"`;
-  return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
+  return `concat(${text
+    .split("'")
+    .map((part) => `'${part}'`)
+    .join(`, "'", `)})`;
 }
 
 /** Clicks `element` once nothing (a fading overlay) covers its centre. */

@@ -31,7 +31,15 @@ export function requireSink() {
 export function startRecording({ channels = 1 } = {}) {
   const parec = spawn(
     'parec',
-    ['-d', `${SINK}.monitor`, '--raw', '--format=s16le', `--rate=${RATE}`, `--channels=${channels}`, '--latency-msec=10'],
+    [
+      '-d',
+      `${SINK}.monitor`,
+      '--raw',
+      '--format=s16le',
+      `--rate=${RATE}`,
+      `--channels=${channels}`,
+      '--latency-msec=10',
+    ],
     { stdio: ['ignore', 'pipe', 'ignore'] },
   );
   const chunks = [];
@@ -79,11 +87,16 @@ export const dbfs = (fraction) => 20 * Math.log10(Math.max(fraction, 1e-12));
  */
 export function soxStats(samples, file) {
   writeFileSync(file, Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength));
-  const run = spawnSync('sox', ['-t', 'raw', '-r', String(RATE), '-e', 'signed', '-b', '16', '-c', '1', file, '-n', 'stats'], {
-    encoding: 'utf8',
-  });
+  const run = spawnSync(
+    'sox',
+    ['-t', 'raw', '-r', String(RATE), '-e', 'signed', '-b', '16', '-c', '1', file, '-n', 'stats'],
+    {
+      encoding: 'utf8',
+    },
+  );
   if (run.status !== 0) throw new Error(`sox stats failed: ${run.stderr}`);
-  const figure = (label) => Number(new RegExp(`^${label}\\s+(-?[\\d.]+|-inf)`, 'm').exec(run.stderr)?.[1].replace('-inf', '-Infinity'));
+  const figure = (label) =>
+    Number(new RegExp(`^${label}\\s+(-?[\\d.]+|-inf)`, 'm').exec(run.stderr)?.[1].replace('-inf', '-Infinity'));
   return { rmsDb: figure('RMS lev dB'), peakDb: figure('Pk lev dB') };
 }
 
@@ -116,9 +129,13 @@ export function silentRuns(samples, { thresholdDb = -60, minMs = 5, windowMs = 1
 
 /** Decodes an AAC file with ffmpeg into interleaved 16-bit samples at RATE with `channels`. */
 export function decodeFile(file, channels = 2) {
-  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-f', 's16le', '-ac', String(channels), '-ar', String(RATE), '-'], {
-    maxBuffer: 1 << 30,
-  });
+  const bytes = execFileSync(
+    'ffmpeg',
+    ['-v', 'error', '-i', file, '-f', 's16le', '-ac', String(channels), '-ar', String(RATE), '-'],
+    {
+      maxBuffer: 1 << 30,
+    },
+  );
   return new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 2));
 }
 

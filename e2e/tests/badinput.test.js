@@ -87,73 +87,161 @@ const invalid = (arg, command, reason) => `invalid args \`${arg}\` for command \
 // [label, case, expected]: expected is { error: text } or { ok: value } for an answer, or
 // { console: pattern } for a message that is reported on the console and never answered.
 const CASES = [
-  ['load: db of the wrong kind', { send: sql('load', { db: 5 }) },
-    { error: invalid('db', 'load', 'invalid type: integer `5`, expected a string') }],
+  [
+    'load: db of the wrong kind',
+    { send: sql('load', { db: 5 }) },
+    { error: invalid('db', 'load', 'invalid type: integer `5`, expected a string') },
+  ],
   ['load: db missing', { send: sql('load', {}) }, { error: invalid('db', 'load', 'missing required key db') }],
-  ['load: no colon', { send: sql('load', { db: 'test.db' }) }, { error: "Couldn't parse the connection string for DB!" }],
-  ['load: unknown connection parameter', { send: sql('load', { db: 'sqlite:x.db?journal=off' }) },
-    { error: 'error with configuration: unknown connection parameter `journal`' }],
+  [
+    'load: no colon',
+    { send: sql('load', { db: 'test.db' }) },
+    { error: "Couldn't parse the connection string for DB!" },
+  ],
+  [
+    'load: unknown connection parameter',
+    { send: sql('load', { db: 'sqlite:x.db?journal=off' }) },
+    { error: 'error with configuration: unknown connection parameter `journal`' },
+  ],
   ['load', { send: sql('load', { db }) }, { ok: db }],
-  ['execute: query missing', { send: sql('execute', { db, values: [] }) },
-    { error: invalid('query', 'execute', 'missing required key query') }],
-  ['execute: values an object', { send: sql('execute', { db, query: 'SELECT 1', values: { a: 1 } }) },
-    { error: invalid('values', 'execute', 'invalid type: map, expected a sequence') }],
-  ['execute: values a text', { send: sql('execute', { db, query: 'SELECT 1', values: 'abc' }) },
-    { error: invalid('values', 'execute', 'invalid type: string "abc", expected a sequence') }],
-  ['execute: values missing', { send: sql('execute', { db, query: 'SELECT 1' }) },
-    { error: invalid('values', 'execute', 'missing required key values') }],
-  ['select: query a number', { send: sql('select', { db, query: 1.5, values: [] }) },
-    { error: invalid('query', 'select', 'invalid type: floating point `1.5`, expected a string') }],
-  ['select: db null', { send: sql('select', { db: null, query: 'SELECT 1', values: [] }) },
-    { error: invalid('db', 'select', 'invalid type: null, expected a string') }],
-  ['select: not loaded', { send: sql('select', { db: 'sqlite:never.db', query: 'SELECT 1', values: [] }) },
-    { error: 'database sqlite:never.db not loaded' }],
-  ['select: a colon placeholder', { send: sql('select', { db, query: 'SELECT :a', values: [1] }) },
-    { error: 'encountered unexpected or invalid data: unsupported SQL parameter format: :a' }],
-  ['select: SQL that does not parse', { send: sql('select', { db, query: 'SELEC 1', values: [] }) },
-    { error: 'error returned from database: near "SELEC": syntax error' }],
-  ['close: db a list', { send: sql('close', { db: [] }) },
-    { error: invalid('db', 'close', 'invalid type: sequence, expected a string') }],
+  [
+    'execute: query missing',
+    { send: sql('execute', { db, values: [] }) },
+    { error: invalid('query', 'execute', 'missing required key query') },
+  ],
+  [
+    'execute: values an object',
+    { send: sql('execute', { db, query: 'SELECT 1', values: { a: 1 } }) },
+    { error: invalid('values', 'execute', 'invalid type: map, expected a sequence') },
+  ],
+  [
+    'execute: values a text',
+    { send: sql('execute', { db, query: 'SELECT 1', values: 'abc' }) },
+    { error: invalid('values', 'execute', 'invalid type: string "abc", expected a sequence') },
+  ],
+  [
+    'execute: values missing',
+    { send: sql('execute', { db, query: 'SELECT 1' }) },
+    { error: invalid('values', 'execute', 'missing required key values') },
+  ],
+  [
+    'select: query a number',
+    { send: sql('select', { db, query: 1.5, values: [] }) },
+    { error: invalid('query', 'select', 'invalid type: floating point `1.5`, expected a string') },
+  ],
+  [
+    'select: db null',
+    { send: sql('select', { db: null, query: 'SELECT 1', values: [] }) },
+    { error: invalid('db', 'select', 'invalid type: null, expected a string') },
+  ],
+  [
+    'select: not loaded',
+    { send: sql('select', { db: 'sqlite:never.db', query: 'SELECT 1', values: [] }) },
+    { error: 'database sqlite:never.db not loaded' },
+  ],
+  [
+    'select: a colon placeholder',
+    { send: sql('select', { db, query: 'SELECT :a', values: [1] }) },
+    { error: 'encountered unexpected or invalid data: unsupported SQL parameter format: :a' },
+  ],
+  [
+    'select: SQL that does not parse',
+    { send: sql('select', { db, query: 'SELEC 1', values: [] }) },
+    { error: 'error returned from database: near "SELEC": syntax error' },
+  ],
+  [
+    'close: db a list',
+    { send: sql('close', { db: [] }) },
+    { error: invalid('db', 'close', 'invalid type: sequence, expected a string') },
+  ],
   ['unknown command word', { send: sql('drop', { db }) }, { error: 'command drop not found' }],
   ['no command word', { send: { cmd: 'plugin:sql' } }, { error: 'command  not found' }],
   ['unknown plug-in', { send: { cmd: 'plugin:fs|read' } }, { error: 'plugin fs not found' }],
-  ['greet: name a boolean', { send: { ...ids, name: true } },
-    { error: invalid('name', 'greet', 'invalid type: boolean `true`, expected a string') }],
-  ['an argument replaces the callback id', { send: { ...ids, name: 'x', callback: 'one' } },
-    { console: /callback/ }],
+  [
+    'greet: name a boolean',
+    { send: { ...ids, name: true } },
+    { error: invalid('name', 'greet', 'invalid type: boolean `true`, expected a string') },
+  ],
+  ['an argument replaces the callback id', { send: { ...ids, name: 'x', callback: 'one' } }, { console: /callback/ }],
   ['cmd missing', { send: { callback: '@callback', error: '@error' } }, { console: /cmd/ }],
   ['cmd a number', { send: { ...ids, cmd: 7 } }, { console: /cmd/ }],
   ['negative id', { raw: '{"cmd":"greet","callback":-1,"error":@error,"name":"x"}' }, { console: /callback/ }],
-  ['id past 32 bits', { raw: '{"cmd":"greet","callback":4294967296,"error":@error,"name":"x"}' }, { console: /callback/ }],
+  [
+    'id past 32 bits',
+    { raw: '{"cmd":"greet","callback":4294967296,"error":@error,"name":"x"}' },
+    { console: /callback/ },
+  ],
   ['not JSON', { raw: '{"cmd":"greet",' }, { console: /parse error/ }],
   ['a JSON list', { raw: '[1,2,3]' }, { console: /not a JSON object/ }],
   ['an empty text', { raw: '' }, { console: /parse error/ }],
-  ['nested 100,000 levels', { raw: `{"cmd":"greet","callback":@callback,"error":@error,"name":${'['.repeat(100000)}${']'.repeat(100000)}}` },
-    { error: 'command message is nested deeper than 128 levels' }],
-  ['values nested 100,000 levels',
-    { raw: `{"cmd":"plugin:sql|execute","callback":@callback,"error":@error,"db":"${db}","query":"SELECT ?","values":${'['.repeat(100000)}${']'.repeat(100000)}}` },
-    { error: 'command message is nested deeper than 128 levels' }],
-  ['a nested message without its error id', { raw: `{"cmd":"greet","callback":@callback,"name":${'['.repeat(1000)}${']'.repeat(1000)}}` },
-    { console: /^missing field `error`$/ }],
-  ['values nested 100 levels', { send: sql('select', { db, query: 'SELECT ? AS v', values: [JSON.parse('['.repeat(99) + ']'.repeat(99))] }) },
-    { ok: [{ v: '['.repeat(99) + ']'.repeat(99) }] }],
+  [
+    'nested 100,000 levels',
+    { raw: `{"cmd":"greet","callback":@callback,"error":@error,"name":${'['.repeat(100000)}${']'.repeat(100000)}}` },
+    { error: 'command message is nested deeper than 128 levels' },
+  ],
+  [
+    'values nested 100,000 levels',
+    {
+      raw: `{"cmd":"plugin:sql|execute","callback":@callback,"error":@error,"db":"${db}","query":"SELECT ?","values":${'['.repeat(100000)}${']'.repeat(100000)}}`,
+    },
+    { error: 'command message is nested deeper than 128 levels' },
+  ],
+  [
+    'a nested message without its error id',
+    { raw: `{"cmd":"greet","callback":@callback,"name":${'['.repeat(1000)}${']'.repeat(1000)}}` },
+    { console: /^missing field `error`$/ },
+  ],
+  [
+    'values nested 100 levels',
+    { send: sql('select', { db, query: 'SELECT ? AS v', values: [JSON.parse('['.repeat(99) + ']'.repeat(99))] }) },
+    { ok: [{ v: '['.repeat(99) + ']'.repeat(99) }] },
+  ],
   // JSON.stringify writes a lone surrogate as an escape, which is not Unicode and fails to parse.
   ['a lone surrogate in an argument', { send: { ...ids }, loneSurrogate: 'name' }, { console: /surrogate/ }],
-  ['a lone surrogate in values', { send: sql('select', { db, query: 'SELECT ?', values: [] }), loneSurrogate: 'values' },
-    { console: /surrogate/ }],
+  [
+    'a lone surrogate in values',
+    { send: sql('select', { db, query: 'SELECT ?', values: [] }), loneSurrogate: 'values' },
+    { console: /surrogate/ },
+  ],
   // Posted raw, the text reaches the host cut at the surrogate.
-  ['a raw lone surrogate', { raw: '{"cmd":"greet","callback":@callback,"error":@error,"name":"a@loneb"}' },
-    { console: /parse error/ }],
-  ['greet with a 10 MB name', { send: { ...ids }, bigString: { field: 'name', length: 10 * MB } },
-    { okText: (v) => v.length === 10 * MB + 'Hello, ! This greeting was sent from the native side of Kelvra.'.length && v.head.startsWith('Hello, xxx') }],
-  ['a 10 MB value round trip', { send: sql('select', { db, query: 'SELECT length(?1) AS n, ?1 AS v', values: [] }), bigValue: 10 * MB, keepValue: true },
-    { okRows: (rows) => rows.length === 1 && rows[0].n === 10 * MB && rows[0].v === 'y'.repeat(10 * MB) }],
-  ['a 10 MB query text', { send: sql('select', { db, query: `SELECT 7 AS seven${' '.repeat(10 * MB)}`, values: [] }) },
-    { ok: [{ seven: 7 }] }],
-  ['a 10 MB unknown command', { send: { cmd: 'c'.repeat(10 * MB) } },
-    { errorText: (v) => v.length === 'command  not found'.length + 10 * MB }],
-  ['greet after all that', { send: { ...ids, name: 'Ada' } },
-    { ok: 'Hello, Ada! This greeting was sent from the native side of Kelvra.' }],
+  [
+    'a raw lone surrogate',
+    { raw: '{"cmd":"greet","callback":@callback,"error":@error,"name":"a@loneb"}' },
+    { console: /parse error/ },
+  ],
+  [
+    'greet with a 10 MB name',
+    { send: { ...ids }, bigString: { field: 'name', length: 10 * MB } },
+    {
+      okText: (v) =>
+        v.length === 10 * MB + 'Hello, ! This greeting was sent from the native side of Kelvra.'.length &&
+        v.head.startsWith('Hello, xxx'),
+    },
+  ],
+  [
+    'a 10 MB value round trip',
+    {
+      send: sql('select', { db, query: 'SELECT length(?1) AS n, ?1 AS v', values: [] }),
+      bigValue: 10 * MB,
+      keepValue: true,
+    },
+    { okRows: (rows) => rows.length === 1 && rows[0].n === 10 * MB && rows[0].v === 'y'.repeat(10 * MB) },
+  ],
+  [
+    'a 10 MB query text',
+    { send: sql('select', { db, query: `SELECT 7 AS seven${' '.repeat(10 * MB)}`, values: [] }) },
+    { ok: [{ seven: 7 }] },
+  ],
+  [
+    'a 10 MB unknown command',
+    { send: { cmd: 'c'.repeat(10 * MB) } },
+    { errorText: (v) => v.length === 'command  not found'.length + 10 * MB },
+  ],
+  [
+    'greet after all that',
+    { send: { ...ids, name: 'Ada' } },
+    { ok: 'Hello, Ada! This greeting was sent from the native side of Kelvra.' },
+  ],
 ];
 
 describe('malformed commands', () => {
@@ -170,7 +258,11 @@ describe('malformed commands', () => {
     const cases = CASES.map(([, c]) => c);
     const report = await app.driver.executeAsyncScript(SWEEP, cases);
     assert.equal(report.thrown, undefined, report.thrown);
-    assert.deepEqual(report.warnings.filter((w) => /not found/.test(w)), [], 'no answer came twice');
+    assert.deepEqual(
+      report.warnings.filter((w) => /not found/.test(w)),
+      [],
+      'no answer came twice',
+    );
     const failures = [];
     CASES.forEach(([label, , expected], i) => {
       const r = report.records[i];
@@ -181,7 +273,8 @@ describe('malformed commands', () => {
         // Never answered, so both callbacks stay, as they do for any unanswered command.
         if (r.left !== 2) fail('a callback of an unanswered message went');
         if (r.answers.length !== 0) fail('answered a message that cannot be answered');
-        if (r.consoleErrors.length !== 1 || !expected.console.test(r.consoleErrors[0])) fail('no matching console error');
+        if (r.consoleErrors.length !== 1 || !expected.console.test(r.consoleErrors[0]))
+          fail('no matching console error');
         return;
       }
       if (r.consoleErrors.length !== 0) fail('unexpected console error');
@@ -324,12 +417,15 @@ describe('storage that is damaged or cannot be used', () => {
   test('a nearly full disk: the tasks are shown, a write that needs room fails with its text', async (t) => {
     const result = await withApp(onFullDisk(192 * 1024), async (app, home) => {
       await homeShows(app.driver, 'Seeded task');
-      const write = await inPage(app.driver, `
+      const write = await inPage(
+        app.driver,
+        `
         await invoke('plugin:sql|load', { db: 'sqlite:test.db' });
         return invoke('plugin:sql|execute', { db: 'sqlite:test.db',
           query: 'INSERT INTO tasks (id, name, description) VALUES (?, ?, ?)', values: ['big', 'Big', 'z'.repeat(1 << 20)] })
           .then((v) => ({ ok: true, v }), (v) => ({ ok: false, v }));
-      `);
+      `,
+      );
       assert.deepEqual(write, { ok: false, v: 'error returned from database: database or disk is full' });
       assert.deepEqual(storedTasks(home), seeded);
     });
@@ -341,15 +437,23 @@ describe('storage that is damaged or cannot be used', () => {
     try {
       // A first run creates local storage, with a setting in it that has reached the file.
       const storage = path.join(home.dirs.appData, 'localstorage');
-      const databases = () => (existsSync(storage) ? readdirSync(storage) : [])
-        .filter((name) => /\.(sqlite3|localstorage)$/.test(name)).map((name) => path.join(storage, name));
-      const storedKeys = () => databases().flatMap((file) =>
-        execFileSync('sqlite3', ['-cmd', '.timeout 5000', file, 'SELECT key FROM ItemTable'], { encoding: 'utf8' }).split('\n'));
+      const databases = () =>
+        (existsSync(storage) ? readdirSync(storage) : [])
+          .filter((name) => /\.(sqlite3|localstorage)$/.test(name))
+          .map((name) => path.join(storage, name));
+      const storedKeys = () =>
+        databases().flatMap((file) =>
+          execFileSync('sqlite3', ['-cmd', '.timeout 5000', file, 'SELECT key FROM ItemTable'], {
+            encoding: 'utf8',
+          }).split('\n'),
+        );
       const first = await launch({ home });
       const tree = (pid) => [pid, ...childrenOf(pid).flatMap(tree)];
       let processes = [];
       try {
-        await first.driver.executeScript('localStorage.setItem("settings", JSON.stringify({ state: { settings: { pomodoroLength: 50 } }, version: 0 }))');
+        await first.driver.executeScript(
+          'localStorage.setItem("settings", JSON.stringify({ state: { settings: { pomodoroLength: 50 } }, version: 0 }))',
+        );
         await waitFor(() => storedKeys().includes('settings'), { what: 'the setting to reach the file' });
         processes = tree(first.pid);
       } finally {

@@ -12,7 +12,10 @@ const LONG_NAME = 'x'.repeat(300);
 // id, name, due date, duration, done, planned, completed: as SQL literals.
 function insert(rows) {
   return rows
-    .map(([id, name, due, ...numbers]) => `INSERT INTO tasks VALUES (${id}, ${name}, '', ${due}, 0, ${numbers.join(', ')});`)
+    .map(
+      ([id, name, due, ...numbers]) =>
+        `INSERT INTO tasks VALUES (${id}, ${name}, '', ${due}, 0, ${numbers.join(', ')});`,
+    )
     .join('\n');
 }
 
@@ -120,8 +123,14 @@ describe('rows that do not hold a task', () => {
       [...badIds].sort(),
       reports.join('\n'),
     );
-    assert.match(reports.find((e) => e.startsWith('Task row "b4"')), /duration "abc" is not a whole number/);
-    assert.match(reports.find((e) => e.startsWith('Task row "b5"')), /due_date "not a date"/);
+    assert.match(
+      reports.find((e) => e.startsWith('Task row "b4"')),
+      /duration "abc" is not a whole number/,
+    );
+    assert.match(
+      reports.find((e) => e.startsWith('Task row "b5"')),
+      /due_date "not a date"/,
+    );
     // Nothing was written back or deleted.
     assert.deepEqual(sqlRows(home, 'SELECT * FROM tasks ORDER BY rowid'), before);
   });

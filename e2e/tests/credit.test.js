@@ -21,16 +21,22 @@ const runOut = (driver, minutes) => driver.executeScript(`window.__e2eOffset += 
 
 async function choose(driver, name) {
   await clickWhenUncovered(driver, await visible(driver, taskCard(name)), `the card of ${name}`);
-  await visible(driver, By.xpath(`//p[normalize-space()="Working on"]/following-sibling::p[normalize-space()=${JSON.stringify(name)}]`));
+  await visible(
+    driver,
+    By.xpath(`//p[normalize-space()="Working on"]/following-sibling::p[normalize-space()=${JSON.stringify(name)}]`),
+  );
 }
 
 async function deleteCard(driver, name) {
   await (await visible(driver, By.css(`[aria-label="Menu of ${name}"]`))).click();
   await (await visible(driver, By.xpath('//*[@role="menuitem"][normalize-space()="Delete"]'))).click();
-  await waitFor(async () => (await driver.findElements(taskCard(name))).length === 0, { what: `the card of ${name} to go` });
+  await waitFor(async () => (await driver.findElements(taskCard(name))).length === 0, {
+    what: `the card of ${name} to go`,
+  });
 }
 
-const currentTask = (driver) => driver.executeScript('return JSON.parse(localStorage.getItem("currentTask")).state.currentTask');
+const currentTask = (driver) =>
+  driver.executeScript('return JSON.parse(localStorage.getItem("currentTask")).state.currentTask');
 
 const counts = (home) => sqlRows(home, 'SELECT id, completed_subtasks AS done FROM tasks ORDER BY id');
 
@@ -70,7 +76,10 @@ describe('a pomodoro started on alpha, then beta chosen and deleted', () => {
       { id: 'alpha', done: 2 },
       { id: 'gamma', done: 1 },
     ]);
-    await visible(driver, By.xpath('//p[normalize-space()="Working on"]/following-sibling::p[normalize-space()="alpha"]'));
+    await visible(
+      driver,
+      By.xpath('//p[normalize-space()="Working on"]/following-sibling::p[normalize-space()="alpha"]'),
+    );
     assert.equal((await currentTask(driver)).id, 'alpha');
     await visible(driver, buttonNamed('start short break'));
   });
@@ -92,6 +101,9 @@ describe('a pomodoro started on alpha, then alpha deleted and gamma chosen', () 
       { id: 'gamma', done: 1 },
     ]);
     assert.equal((await currentTask(driver)).id, 'gamma');
-    await visible(driver, By.xpath('//p[normalize-space()="Working on"]/following-sibling::p[normalize-space()="gamma"]'));
+    await visible(
+      driver,
+      By.xpath('//p[normalize-space()="Working on"]/following-sibling::p[normalize-space()="gamma"]'),
+    );
   });
 });

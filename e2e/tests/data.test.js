@@ -72,7 +72,10 @@ describe('task storage in test.db', () => {
     await visible(driver, byText('0/3 Done'));
     const after = Date.now();
 
-    const rows = sqlRows(home, 'SELECT *, typeof(repeat_daily) AS t_repeat, typeof(completed) AS t_completed, typeof(duration) AS t_duration FROM tasks');
+    const rows = sqlRows(
+      home,
+      'SELECT *, typeof(repeat_daily) AS t_repeat, typeof(completed) AS t_completed, typeof(duration) AS t_duration FROM tasks',
+    );
     assert.equal(rows.length, 1);
     const [row] = rows;
     assert.deepEqual(
@@ -144,7 +147,17 @@ describe('task storage in test.db', () => {
     assert.deepEqual(outcome.updated, [1, 0]);
     assert.equal(outcome.missing[0], 0);
     assert.deepEqual(outcome.rows, [
-      { id, name, description: '', due_date: dueDate, repeat_daily: 0, duration: 25, completed_subtasks: 3, total_subtasks: 3, completed: 1 },
+      {
+        id,
+        name,
+        description: '',
+        due_date: dueDate,
+        repeat_daily: 0,
+        duration: 25,
+        completed_subtasks: 3,
+        total_subtasks: 3,
+        completed: 1,
+      },
     ]);
     assert.deepEqual(sqlRows(home, 'SELECT due_date, completed, typeof(completed) AS t FROM tasks'), [
       { due_date: dueDate, completed: 1, t: 'integer' },
@@ -155,13 +168,15 @@ describe('task storage in test.db', () => {
     await clickWhenUncovered(driver, await visible(driver, By.xpath('//header//a[normalize-space()="Data"]')), 'Data');
     await visible(driver, By.xpath('//span[normalize-space()="total completed tasks"]'));
     const figure = async (caption) =>
-      (await driver.findElement(By.xpath(`//div[span[normalize-space()=${JSON.stringify(caption)}]]/span`)).getText()).trim();
+      (
+        await driver.findElement(By.xpath(`//div[span[normalize-space()=${JSON.stringify(caption)}]]/span`)).getText()
+      ).trim();
     await waitFor(async () => (await figure('total completed pomodoros')) === '3', { what: 'the pomodoro figure' });
     assert.equal(await figure('total completed tasks'), '1');
     assert.equal(await figure('total completed hours'), '1.3');
   });
 
-  test("deleting a card removes its row and nothing else", async () => {
+  test('deleting a card removes its row and nothing else', async () => {
     const { driver } = app;
     // A second row, written by the shell, that the page's delete must leave alone.
     sqlShell(home, `INSERT INTO tasks VALUES ('keep', 'keep me', '', '${new Date().toISOString()}', 0, 25, 0, 1, 0)`);

@@ -7,7 +7,18 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { APP_ID, isAlive, kelvraBinary, launch, makeHome, sleep, testDisplay, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
+import {
+  APP_ID,
+  isAlive,
+  kelvraBinary,
+  launch,
+  makeHome,
+  sleep,
+  testDisplay,
+  waitFor,
+  waitForExit,
+  windowsOf,
+} from '../lib/harness.js';
 import { byText, goTo, seedDatabase, visible } from '../lib/page.js';
 import { requireSink } from '../lib/sound.js';
 
@@ -110,13 +121,30 @@ async function startNotificationServer(bus, dir) {
   });
   await lineFrom(server, /ready/, 'the notification stand-in');
   return {
-    calls: () => readFileSync(log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line)),
+    calls: () =>
+      readFileSync(log, 'utf8')
+        .split('\n')
+        .filter(Boolean)
+        .map((line) => JSON.parse(line)),
     click: (id) =>
-      execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.Notifications', '--object-path',
-        '/org/freedesktop/Notifications', '--method', 'org.freedesktop.Notifications.ClickForTest', String(id)], {
-        env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
-        stdio: 'ignore',
-      }),
+      execFileSync(
+        'gdbus',
+        [
+          'call',
+          '--session',
+          '--dest',
+          'org.freedesktop.Notifications',
+          '--object-path',
+          '/org/freedesktop/Notifications',
+          '--method',
+          'org.freedesktop.Notifications.ClickForTest',
+          String(id),
+        ],
+        {
+          env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
+          stdio: 'ignore',
+        },
+      ),
     stop: () => stop(server),
   };
 }
@@ -145,16 +173,22 @@ const activeWindow = (display) =>
   execFileSync('xdotool', ['getactivewindow'], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim();
 
 const wmClass = (display, id) =>
-  execFileSync('xprop', ['-id', id, 'WM_CLASS'], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim();
+  execFileSync('xprop', ['-id', id, 'WM_CLASS'], {
+    env: { ...process.env, DISPLAY: display },
+    encoding: 'utf8',
+  }).trim();
 
 /** Opens another program's window and gives it the focus; resolves with a function that closes it. */
 async function focusAnotherWindow(display, driver) {
   const env = { ...process.env, DISPLAY: display };
   const other = spawn('xmessage', ['-name', 'other', 'another program'], { env, stdio: 'ignore' });
-  const [id] = await waitFor(() => {
-    const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^other$'], { env, encoding: 'utf8' });
-    return found.stdout.trim() && found.stdout.trim().split('\n');
-  }, { what: 'the other window' });
+  const [id] = await waitFor(
+    () => {
+      const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^other$'], { env, encoding: 'utf8' });
+      return found.stdout.trim() && found.stdout.trim().split('\n');
+    },
+    { what: 'the other window' },
+  );
   execFileSync('xdotool', ['windowactivate', '--sync', id], { env });
   await waitFor(async () => !(await driver.executeScript('return document.hasFocus()')), {
     what: 'the page to lose focus',
@@ -165,7 +199,10 @@ async function focusAnotherWindow(display, driver) {
 function seedOneTask(home) {
   const due = new Date();
   due.setHours(12, 0, 0, 0);
-  seedDatabase(home, `INSERT INTO tasks VALUES ('n1', 'write the report', '', '${due.toISOString()}', 0, 25, 0, 4, 0);`);
+  seedDatabase(
+    home,
+    `INSERT INTO tasks VALUES ('n1', 'write the report', '', '${due.toISOString()}', 0, 25, 0, 4, 0);`,
+  );
 }
 
 // Runs the page's clock `ms` ahead, as if that much time had passed since Start: the timer reads
@@ -177,7 +214,8 @@ const SHIFTABLE_CLOCK = `
     window.__clockShift = { ms: 0 };
     performance.now = () => real() + window.__clockShift.ms;
   }`;
-const shiftClock = (driver, ms) => driver.executeScript(`${SHIFTABLE_CLOCK}; window.__clockShift.ms += arguments[0];`, ms);
+const shiftClock = (driver, ms) =>
+  driver.executeScript(`${SHIFTABLE_CLOCK}; window.__clockShift.ms += arguments[0];`, ms);
 
 describe('installation', () => {
   let prefix;
@@ -215,7 +253,10 @@ describe('installation', () => {
       // The PNG header's first chunk holds the picture's width and height.
       assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], `${size}x${size}`);
     }
-    assert.match(readFileSync(path.join(share, 'icons', 'hicolor', 'scalable', 'apps', `${APP_ID}.svg`), 'utf8'), /<svg/);
+    assert.match(
+      readFileSync(path.join(share, 'icons', 'hicolor', 'scalable', 'apps', `${APP_ID}.svg`), 'utf8'),
+      /<svg/,
+    );
   });
 });
 
@@ -247,10 +288,13 @@ describe('one instance per session', () => {
 
   test('a second start brings the minimised window back to the front and exits 0', async () => {
     const first = start();
-    const [id] = await waitFor(() => {
-      const mapped = windowsOf(first.pid, display.display).filter((w) => w.mapped && w.width > 20);
-      return mapped.length === 1 && mapped.map((w) => w.id);
-    }, { what: 'the first window' });
+    const [id] = await waitFor(
+      () => {
+        const mapped = windowsOf(first.pid, display.display).filter((w) => w.mapped && w.width > 20);
+        return mapped.length === 1 && mapped.map((w) => w.id);
+      },
+      { what: 'the first window' },
+    );
     assert.equal(wmClass(display.display, id), `WM_CLASS(STRING) = "${APP_ID}", "${APP_ID}"`);
 
     const env = { ...process.env, DISPLAY: display.display };
@@ -275,7 +319,10 @@ describe('scaled displays', () => {
     const app = await launch({ env: { GDK_SCALE: '2' } });
     try {
       await visible(app.driver, byText('Today Tasks'));
-      assert.deepEqual(await app.driver.executeScript('return [devicePixelRatio, innerWidth, innerHeight]'), [2, 800, 600]);
+      assert.deepEqual(
+        await app.driver.executeScript('return [devicePixelRatio, innerWidth, innerHeight]'),
+        [2, 800, 600],
+      );
     } finally {
       await app.quit();
     }
@@ -315,22 +362,26 @@ describe('desktop notifications', () => {
       await visible(driver, By.xpath('//button[normalize-space()="start short break"]'));
       await waitFor(() => server.calls().length > 0, { what: 'the notification' });
       await sleep(500); // a second call would have arrived by now
-      assert.deepEqual(server.calls(), [{
-        app: 'Kelvra',
-        replaces: 0,
-        icon: APP_ID,
-        summary: 'Pomodoro done — time for a short break',
-        body: 'Start the short break in Kelvra when you are ready.',
-        actions: ['default', 'Kelvra'],
-        desktopEntry: APP_ID,
-      }]);
+      assert.deepEqual(server.calls(), [
+        {
+          app: 'Kelvra',
+          replaces: 0,
+          icon: APP_ID,
+          summary: 'Pomodoro done — time for a short break',
+          body: 'Start the short break in Kelvra when you are ready.',
+          actions: ['default', 'Kelvra'],
+          desktopEntry: APP_ID,
+        },
+      ]);
     } finally {
       await closeOther();
     }
 
     // Back in front of Kelvra, the break's end is shown by the page alone.
     const [kelvra] = windowsOf(app.pid, app.display.display).filter((w) => w.mapped && w.width > 20);
-    execFileSync('xdotool', ['windowactivate', '--sync', kelvra.id], { env: { ...process.env, DISPLAY: app.display.display } });
+    execFileSync('xdotool', ['windowactivate', '--sync', kelvra.id], {
+      env: { ...process.env, DISPLAY: app.display.display },
+    });
     await waitFor(() => driver.executeScript('return document.hasFocus()'), { what: 'the page to get focus' });
     await (await visible(driver, By.xpath('//button[normalize-space()="start short break"]'))).click();
     await visible(driver, By.css('[aria-label="Pause"]'));
@@ -395,20 +446,23 @@ describe('silence on the standard streams', () => {
   // when the cue plays. scripts/test-e2e.sh starts one.
   test('a session with a phase end announced to a desktop without a notification service prints nothing', async () => {
     requireSink();
-    const printed = await printedDuring(async (driver, display) => {
-      await (await visible(driver, byText('write the report'))).click();
-      await shiftClock(driver, 0);
-      await (await visible(driver, By.xpath('//button[normalize-space()="start pomodoro"]'))).click();
-      await visible(driver, By.css('[aria-label="Pause"]'));
-      const closeOther = await focusAnotherWindow(display, driver);
-      try {
-        await shiftClock(driver, 1_502_000);
-        await visible(driver, By.xpath('//button[normalize-space()="start short break"]'));
-      } finally {
-        await closeOther();
-      }
-      await chooseTaskAndVisitEveryScreen(driver);
-    }, { withBus: true });
+    const printed = await printedDuring(
+      async (driver, display) => {
+        await (await visible(driver, byText('write the report'))).click();
+        await shiftClock(driver, 0);
+        await (await visible(driver, By.xpath('//button[normalize-space()="start pomodoro"]'))).click();
+        await visible(driver, By.css('[aria-label="Pause"]'));
+        const closeOther = await focusAnotherWindow(display, driver);
+        try {
+          await shiftClock(driver, 1_502_000);
+          await visible(driver, By.xpath('//button[normalize-space()="start short break"]'));
+        } finally {
+          await closeOther();
+        }
+        await chooseTaskAndVisitEveryScreen(driver);
+      },
+      { withBus: true },
+    );
     assert.equal(printed, '');
   });
 

@@ -33,7 +33,10 @@ async function dialogClosed(driver) {
 }
 
 async function tileValue(driver, label) {
-  const tile = await visible(driver, By.xpath(`//div[@aria-label="Today's totals"]/div[span[normalize-space()=${JSON.stringify(label)}]]`));
+  const tile = await visible(
+    driver,
+    By.xpath(`//div[@aria-label="Today's totals"]/div[span[normalize-space()=${JSON.stringify(label)}]]`),
+  );
   return (await tile.findElement(By.css('span')).getText()).trim();
 }
 
@@ -150,11 +153,22 @@ describe('home screen: adding a task', () => {
     await visible(driver, byText('0/2 Done'));
     assert.deepEqual(await tileValues(driver), ['0.0', '0.8', '0', '2']);
 
-    const stored = rows(app.home, 'SELECT name, duration, completed_subtasks, total_subtasks, completed, repeat_daily, due_date FROM tasks');
+    const stored = rows(
+      app.home,
+      'SELECT name, duration, completed_subtasks, total_subtasks, completed, repeat_daily, due_date FROM tasks',
+    );
     assert.equal(stored.length, 1);
     assert.deepEqual(
       { ...stored[0], due_date: undefined },
-      { name: 'plan "Q3"; review', duration: 25, completed_subtasks: 0, total_subtasks: 2, completed: 0, repeat_daily: 0, due_date: undefined },
+      {
+        name: 'plan "Q3"; review',
+        duration: 25,
+        completed_subtasks: 0,
+        total_subtasks: 2,
+        completed: 0,
+        repeat_daily: 0,
+        due_date: undefined,
+      },
     );
     assert.match(stored[0].due_date, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   });
@@ -186,7 +200,10 @@ describe('home screen: a list longer than the window', () => {
   const COUNT = 40;
   const session = appOnSeededHome(() => {
     const now = new Date().toISOString();
-    const values = Array.from({ length: COUNT }, (_, i) => `('t${i}', 'task ${String(i).padStart(2, '0')}', '', '${now}', 0, 25, 0, 4, 0)`);
+    const values = Array.from(
+      { length: COUNT },
+      (_, i) => `('t${i}', 'task ${String(i).padStart(2, '0')}', '', '${now}', 0, 25, 0, 4, 0)`,
+    );
     return `INSERT INTO tasks VALUES ${values.join(', ')};`;
   });
 
@@ -201,7 +218,10 @@ describe('home screen: a list longer than the window', () => {
 
     // Focus without a click, which would choose the task; each card has two stops: name, menu.
     await driver.executeScript(`document.querySelector('ul[aria-label="Today\\'s tasks"] > li button').focus()`);
-    await driver.actions().sendKeys(...Array(2 * (COUNT - 1)).fill(Key.TAB)).perform();
+    await driver
+      .actions()
+      .sendKeys(...Array(2 * (COUNT - 1)).fill(Key.TAB))
+      .perform();
     const focused = await driver.executeScript(`
       const el = document.activeElement;
       const box = el.getBoundingClientRect();

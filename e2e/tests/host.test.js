@@ -2,7 +2,18 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import http from 'node:http';
-import { ORIGIN, kelvraBinary, launch, makeHome, sleep, testDisplay, waitFor, waitForExit, windowsOf, isAlive } from '../lib/harness.js';
+import {
+  ORIGIN,
+  kelvraBinary,
+  launch,
+  makeHome,
+  sleep,
+  testDisplay,
+  waitFor,
+  waitForExit,
+  windowsOf,
+  isAlive,
+} from '../lib/harness.js';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { invokeFromPage } from '../lib/page.js';
@@ -61,17 +72,17 @@ describe('host window, origin and command channel', () => {
     const result = await invoke({ cmd: 'greet', name: 'Ada' });
     assert.equal(result.ok, true);
     assert.match(result.value, /^Hello, Ada! \S/);
-    const left = await app.driver.executeScript(
-      'return arguments[0].filter((id) => ("_" + id) in window)',
-      result.ids,
-    );
+    const left = await app.driver.executeScript('return arguments[0].filter((id) => ("_" + id) in window)', result.ids);
     assert.deepEqual(left, []);
   });
 
   test('failures reach the error callback with the host text', async () => {
     const cases = [
       [{ cmd: 'greet' }, 'invalid args `name` for command `greet`: missing required key name'],
-      [{ cmd: 'greet', name: 7 }, 'invalid args `name` for command `greet`: invalid type: integer `7`, expected a string'],
+      [
+        { cmd: 'greet', name: 7 },
+        'invalid args `name` for command `greet`: invalid type: integer `7`, expected a string',
+      ],
       [{ cmd: 'frobnicate' }, 'command frobnicate not found'],
       [{ cmd: 'plugin:nosuch|go' }, 'plugin nosuch not found'],
     ];
@@ -169,7 +180,10 @@ describe('exit', () => {
   test('closing the window ends the process with status 0', async () => {
     const display = testDisplay();
     const home = makeHome();
-    const app = spawn(kelvraBinary(), [], { env: { ...home.env, DISPLAY: display.display }, stdio: ['ignore', 'ignore', 'pipe'] });
+    const app = spawn(kelvraBinary(), [], {
+      env: { ...home.env, DISPLAY: display.display },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
     let stderr = '';
     app.stderr.on('data', (chunk) => (stderr += chunk));
     const exit = new Promise((resolve) => app.once('exit', (code, signal) => resolve({ code, signal })));

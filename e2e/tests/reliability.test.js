@@ -23,7 +23,9 @@ describe('a burst of 1,000 commands', () => {
 
   test('every command settles once, statements keep their order and nothing is left on window', async () => {
     const started = Date.now();
-    const report = await inPage(app.driver, `
+    const report = await inPage(
+      app.driver,
+      `
       const warnings = [];
       const warn = console.warn;
       console.warn = (...args) => { warnings.push(String(args[0])); warn.apply(console, args); };
@@ -70,19 +72,26 @@ describe('a burst of 1,000 commands', () => {
         warnings,
         ourIdsLeft: invoke.sent.flatMap((sent) => sent.ids).filter((id) => ('_' + id) in window).length,
       };
-    `);
+    `,
+    );
     const elapsed = Date.now() - started;
     assert.equal(report.thrown, undefined, report.thrown);
     const { results } = report;
     assert.equal(results.length, 1000);
     assert.deepEqual(report.callsPerCommand, [1], 'each command was answered exactly once');
-    assert.deepEqual(report.warnings.filter((w) => /not found/.test(w)), []);
+    assert.deepEqual(
+      report.warnings.filter((w) => /not found/.test(w)),
+      [],
+    );
     assert.equal(report.ourIdsLeft, 0);
 
     const of = (kind) => results.filter((r) => r.kind === kind);
     // A's commands never meet a close, so all of them succeed, and each read sees exactly the
     // updates sent before it: the bridge ran them one at a time in the order they were sent.
-    assert.ok(of('update').every((r) => r.ok && r.value[0] === 1), 'every update changed one row');
+    assert.ok(
+      of('update').every((r) => r.ok && r.value[0] === 1),
+      'every update changed one row',
+    );
     for (const read of of('read')) assert.deepEqual(read.value, [{ x: read.expected }]);
     assert.deepEqual(report.counter, [{ x: 500 }]);
     assert.ok(of('close').every((r) => r.ok && r.value === true));
@@ -99,11 +108,19 @@ describe('a burst of 1,000 commands', () => {
     const rows = sqlite(configFile(app.home, 'burst-b.db'), 'SELECT n, seen FROM seq ORDER BY rowid')
       .split('\n')
       .map((line) => line.split('|').map(Number));
-    assert.deepEqual(rows.map(([n]) => n), landed);
-    assert.deepEqual(rows.map(([, seen]) => seen), landed.map((_, i) => i));
+    assert.deepEqual(
+      rows.map(([n]) => n),
+      landed,
+    );
+    assert.deepEqual(
+      rows.map(([, seen]) => seen),
+      landed.map((_, i) => i),
+    );
     // A generous bound that only a stall would exceed (the burst takes a few seconds).
     assert.ok(elapsed < 60000, `the burst took ${elapsed} ms`);
-    console.log(`# burst: 1,000 commands settled in ${elapsed} ms; ${landed.length} of ${inserts.length} inserts landed`);
+    console.log(
+      `# burst: 1,000 commands settled in ${elapsed} ms; ${landed.length} of ${inserts.length} inserts landed`,
+    );
   });
 });
 
@@ -113,7 +130,9 @@ describe('SIGKILL', () => {
     const app = await launch({ home });
     try {
       await app.driver.manage().setTimeouts({ script: 30000 });
-      const started = await inPage(app.driver, `
+      const started = await inPage(
+        app.driver,
+        `
         const db = 'sqlite:durable.db';
         const sql = (cmd, query, values = []) => invoke('plugin:sql|' + cmd, { db, query, values });
         await invoke('plugin:sql|load', { db });
@@ -131,7 +150,8 @@ describe('SIGKILL', () => {
         };
         for (let w = 0; w < 4; w++) writer();
         return true;
-      `);
+      `,
+      );
       assert.equal(started, true, started.thrown);
       await sleep(1500);
       // Read what the page holds as confirmed, then kill at once: everything read was confirmed
@@ -187,7 +207,13 @@ describe('SIGKILL', () => {
       const [quorvane, settings, probe] = await second.driver.executeScript(
         'return ["quorvane-settings", "settings", "probe"].map((k) => localStorage.getItem(k))',
       );
-      const saved = { pomodoroLength: 25, shortBreakLength: 10, longBreakLength: 15, numPomodorosBeforeLongBreak: 4, autoStartNextPomodoro: false };
+      const saved = {
+        pomodoroLength: 25,
+        shortBreakLength: 10,
+        longBreakLength: 15,
+        numPomodorosBeforeLongBreak: 4,
+        autoStartNextPomodoro: false,
+      };
       assert.deepEqual(JSON.parse(quorvane), saved);
       assert.deepEqual(JSON.parse(settings), { state: { settings: saved }, version: 0 });
       const last = probe ? JSON.parse(probe) : null;

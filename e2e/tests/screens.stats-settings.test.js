@@ -7,7 +7,8 @@ import { launch, makeHome, sleep, waitFor } from '../lib/harness.js';
 import { appOnSeededHome, sqlShell as sql, visible } from '../lib/page.js';
 
 const link = (text) => By.xpath(`//header//a[normalize-space()=${JSON.stringify(text)}]`);
-const button = (name) => By.xpath(`//button[normalize-space()=${JSON.stringify(name)} or @aria-label=${JSON.stringify(name)}]`);
+const button = (name) =>
+  By.xpath(`//button[normalize-space()=${JSON.stringify(name)} or @aria-label=${JSON.stringify(name)}]`);
 
 // A closed dialog's overlay fades out over the page for a moment; click once the link is on top.
 async function go(driver, linkText) {
@@ -100,7 +101,10 @@ describe('statistics and delete-all', () => {
     assert.equal(day, new Date().getDay());
     // Recharts rounds a bar's width to whole pixels.
     assert.ok(Math.abs(width - 0.8 * band) <= 0.5, `bar ${width} px in a band of ${band} px`);
-    assert.ok(Math.abs(offset + width / 2 - band / 2) <= 0.5, `bar centred ${offset + width / 2} px into a band of ${band} px`);
+    assert.ok(
+      Math.abs(offset + width / 2 - band / 2) <= 0.5,
+      `bar centred ${offset + width / 2} px into a band of ${band} px`,
+    );
   });
 
   test('Delete All Data empties the table and the figures drop to zero', async () => {
@@ -143,7 +147,13 @@ describe('settings', () => {
       const stored = await driver.executeScript(
         'return [localStorage.getItem("quorvane-settings"), localStorage.getItem("settings")]',
       );
-      const saved = { pomodoroLength: 160, shortBreakLength: 5, longBreakLength: 15, numPomodorosBeforeLongBreak: 4, autoStartNextPomodoro: false };
+      const saved = {
+        pomodoroLength: 160,
+        shortBreakLength: 5,
+        longBreakLength: 15,
+        numPomodorosBeforeLongBreak: 4,
+        autoStartNextPomodoro: false,
+      };
       assert.deepEqual(JSON.parse(stored[0]), saved);
       assert.deepEqual(JSON.parse(stored[1]), { state: { settings: saved }, version: 0 });
 
@@ -197,7 +207,9 @@ describe('about screens', () => {
     assert.equal(roomy.columnBottom, 0);
 
     await driver.manage().window().setRect({ width: 800, height: 300 });
-    await waitFor(async () => (await layout(driver)).viewportHeight < roomy.viewportHeight, { what: 'the window to shrink' });
+    await waitFor(async () => (await layout(driver)).viewportHeight < roomy.viewportHeight, {
+      what: 'the window to shrink',
+    });
     await driver.executeScript(
       `document.querySelector('[data-radix-scroll-area-viewport]:has(img[src="/justlogo.svg"])').scrollTop = 10000`,
     );

@@ -37,7 +37,11 @@ const CHANNELS = 2;
 const LOOPS = JSON.parse(readFileSync(path.join(repoRoot, 'assets', 'sounds', 'loops.json'), 'utf8'));
 const NATURE_PERIOD_S = LOOPS.nature.loopSamples / RATE;
 const scratch = (name) => path.join(os.tmpdir(), `kelvra-sound-${process.pid}-${name}.raw`);
-const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
+const load = () =>
+  os
+    .loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ');
 
 // Stands in for the page's AudioContext before its first sound: every context call goes to an
 // OfflineAudioContext that the test swaps in before it clicks each tile, so each tile's own
@@ -130,7 +134,7 @@ const RENDER_AND_MEASURE = `
   return { rate, seconds: buffer.length / rate, runs, anywhere, atSeams, levelDb: levelDb(0.05, buffer.length / rate - 0.05) };
 `;
 
-describe('three seams of every loop, rendered by the page\'s own player', () => {
+describe("three seams of every loop, rendered by the page's own player", () => {
   let app;
   before(async () => {
     app = await launch();
@@ -168,11 +172,17 @@ describe('three seams of every loop, rendered by the page\'s own player', () => 
       );
       assert.equal(started.loop, true);
       assert.equal(started.when, 0);
-      assert.ok(Math.abs(started.loopEnd - started.loopStart - period) < 1 / result.rate, 'the player loops one period of the file');
+      assert.ok(
+        Math.abs(started.loopEnd - started.loopStart - period) < 1 / result.rate,
+        'the player loops one period of the file',
+      );
       assert.ok(Math.abs(started.offset - started.loopStart) < 1e-9, 'the first play enters the loop at its start');
       assert.deepEqual(result.runs, [], 'a stretch below -60 dBFS longer than 5 ms');
       // Three whole periods sound at the file's own level: the loop did not stop or thin out.
-      assert.ok(Math.abs(result.levelDb - whole) < 1, `rendered at ${result.levelDb.toFixed(2)} dB, file ${whole.toFixed(2)} dB`);
+      assert.ok(
+        Math.abs(result.levelDb - whole) < 1,
+        `rendered at ${result.levelDb.toFixed(2)} dB, file ${whole.toFixed(2)} dB`,
+      );
     });
   }
 });
@@ -185,7 +195,10 @@ describe('ambient sounds heard through the sink', () => {
   before(async () => {
     requireSink();
     for (const { file } of TILES.filter((x) => x.file !== 'nature')) {
-      fileLevels.set(file, windowedRmsRange(decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), CHANNELS), 3, CHANNELS));
+      fileLevels.set(
+        file,
+        windowedRmsRange(decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), CHANNELS), 3, CHANNELS),
+      );
     }
     app = await launch();
     await openSoundSidebar(app.driver);
@@ -202,7 +215,10 @@ describe('ambient sounds heard through the sink', () => {
 
   const tile = (name) => visible(app.driver, buttonNamed(name));
   const slider = (name) =>
-    visible(app.driver, By.xpath(`//button[@aria-label=${JSON.stringify(name)}]/following-sibling::*//*[@role="slider"]`));
+    visible(
+      app.driver,
+      By.xpath(`//button[@aria-label=${JSON.stringify(name)}]/following-sibling::*//*[@role="slider"]`),
+    );
 
   // Clicks a tile and waits until its sound is heard; returns ms from the click to the sound.
   async function playAndHear(name) {
@@ -272,8 +288,9 @@ describe('ambient sounds heard through the sink', () => {
 
     // From 50 ms after the sound began: its own rise is not a gap.
     const from = first + RATE / 20;
-    const runs = silentRuns(samples.subarray(from * CHANNELS), { thresholdDb: -60, minMs: 5, channels: CHANNELS })
-      .map((run) => ({ at: Number((run.start + from / RATE).toFixed(3)), ms: run.ms }));
+    const runs = silentRuns(samples.subarray(from * CHANNELS), { thresholdDb: -60, minMs: 5, channels: CHANNELS }).map(
+      (run) => ({ at: Number((run.start + from / RATE).toFixed(3)), ms: run.ms }),
+    );
     // A gap at a seam ends at the seam or starts within the crossfade after it.
     const atSeam = (run) => seamSeconds.some((seam) => run.at <= seam + 0.05 && run.at + run.ms / 1000 >= seam - 0.05);
     const level = soxStats(samples.subarray(from * CHANNELS), scratch('nature'));
@@ -283,7 +300,8 @@ describe('ambient sounds heard through the sink', () => {
         `runs over 5 ms below -60 dBFS at a seam: ${JSON.stringify(runs.filter(atSeam))}, ` +
         `elsewhere: ${JSON.stringify(runs.filter((r) => !atSeam(r)))}; sox RMS ${level.rmsDb} dB peak ${level.peakDb} dB; load ${load()}`,
     );
-    for (const found of [anchor, ...seams]) assert.ok(found.score > 0.8, `the loop was not found in the recording (match ${found.score.toFixed(3)})`);
+    for (const found of [anchor, ...seams])
+      assert.ok(found.score > 0.8, `the loop was not found in the recording (match ${found.score.toFixed(3)})`);
     assert.ok(seconds > seamSeconds[2] + 0.5, 'the recording spans three seams');
     assert.deepEqual(runs.filter(atSeam), [], 'a gap at a loop seam');
     // Over whole periods the heard level is the file's own (mono, played alike on both sides).
@@ -329,7 +347,9 @@ describe('ambient sounds heard through the sink', () => {
 
     // Full volume before and after brackets the reduced take, so the noise's own drift cancels.
     const ratio = reduced / ((full1 + full2) / 2);
-    t.diagnostic(`volume 37: amplitude ratio ${ratio.toFixed(4)} (full ${dbfs(full1).toFixed(2)} / ${dbfs(full2).toFixed(2)} dB)`);
+    t.diagnostic(
+      `volume 37: amplitude ratio ${ratio.toFixed(4)} (full ${dbfs(full1).toFixed(2)} / ${dbfs(full2).toFixed(2)} dB)`,
+    );
     assert.ok(Math.abs(ratio - 0.37) <= 0.37 * 0.05, `ratio ${ratio.toFixed(4)} is not 0.37 within 5 %`);
   });
 
@@ -367,9 +387,14 @@ describe('ambient sounds heard through the sink', () => {
       const samples = decodeFile(path.join(repoRoot, 'ui', 'public', `${file}.aac`), channels);
       return rms(samples, 2 * RATE * channels, 14 * RATE * channels) ** 2;
     };
-    const expected = TILES.reduce((sum, { file }) => sum + stretchPower(file) * (file === 'brownnoise' ? 0.37 ** 2 : 1), 0);
+    const expected = TILES.reduce(
+      (sum, { file }) => sum + stretchPower(file) * (file === 'brownnoise' ? 0.37 ** 2 : 1),
+      0,
+    );
     const differenceDb = 10 * Math.log10(together / expected);
-    t.diagnostic(`five together: ${(10 * Math.log10(together)).toFixed(2)} dB heard, ${(10 * Math.log10(expected)).toFixed(2)} dB expected`);
+    t.diagnostic(
+      `five together: ${(10 * Math.log10(together)).toFixed(2)} dB heard, ${(10 * Math.log10(expected)).toFixed(2)} dB expected`,
+    );
     // Brown noise at full volume would put the mix 0.82 dB above it, and any of the other four
     // silent 0.58 dB or more below (computed from the same stretches of the files).
     assert.ok(Math.abs(differenceDb) < 0.5, `the mix is ${differenceDb.toFixed(2)} dB off the sum of the five`);

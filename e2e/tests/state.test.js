@@ -3,10 +3,21 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
 import { launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';
-import { buttonNamed, byText, clickWhenUncovered, goTo, seedDatabase, shownText, taskCard, visible } from '../lib/page.js';
+import {
+  buttonNamed,
+  byText,
+  clickWhenUncovered,
+  goTo,
+  seedDatabase,
+  shownText,
+  taskCard,
+  visible,
+} from '../lib/page.js';
 
 const timerText = (driver) =>
-  driver.executeScript(`return document.querySelector('section[aria-label="Focus"] .CircularProgressbar-text')?.textContent ?? null`);
+  driver.executeScript(
+    `return document.querySelector('section[aria-label="Focus"] .CircularProgressbar-text')?.textContent ?? null`,
+  );
 
 async function counterValue(driver, label) {
   const group = await visible(driver, By.xpath(`//*[@role="group" and @aria-label=${JSON.stringify(label)}]`));
@@ -74,8 +85,15 @@ describe('stores across a restart', () => {
     assert.deepEqual(stored, {
       state: {
         currentTask: {
-          id: 'essay1', name: 'essay', description: '', dueDate: due, repeatDaily: false,
-          duration: 25, completedSubTasks: 1, totalSubTasks: 4, completed: false,
+          id: 'essay1',
+          name: 'essay',
+          description: '',
+          dueDate: due,
+          repeatDaily: false,
+          duration: 25,
+          completedSubTasks: 1,
+          totalSubTasks: 4,
+          completed: false,
         },
       },
       version: 0,

@@ -10,7 +10,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
 import { sleep, waitFor, windowsOf, xwatchBinary } from '../lib/harness.js';
-import { appOnSeededHome, appWindowId, buttonNamed, clickWhenUncovered, sqlShell, taskCard, visible } from '../lib/page.js';
+import {
+  appOnSeededHome,
+  appWindowId,
+  buttonNamed,
+  clickWhenUncovered,
+  sqlShell,
+  taskCard,
+  visible,
+} from '../lib/page.js';
 import { RATE, onset, requireSink, startRecording } from '../lib/sound.js';
 
 // Installed once per page: shifted clocks, and a log of cue requests, timer text changes and
@@ -61,12 +69,17 @@ describe('a pomodoro ending in a minimised window', () => {
 
     // The click runs the page's handler synchronously, so the stamp taken just before it is
     // the run's start to within the handler's own time.
-    const startedAt = await driver.executeScript('const at = window.__e2eClock.realNow(); arguments[0].click(); return at;', startButton);
+    const startedAt = await driver.executeScript(
+      'const at = window.__e2eClock.realNow(); arguments[0].click(); return at;',
+      startButton,
+    );
     await visible(driver, buttonNamed('Pause'));
 
     const windowId = await waitFor(() => appWindowId(windowsOf(app.pid, display.display)), { what: 'the window' });
     execFileSync('xdotool', ['windowminimize', '--sync', windowId], { env });
-    await waitFor(() => driver.executeScript('return document.visibilityState === "hidden"'), { what: 'the page to be hidden' });
+    await waitFor(() => driver.executeScript('return document.visibilityState === "hidden"'), {
+      what: 'the page to be hidden',
+    });
 
     // Listen to the sink from here on, to hear the cue itself.
     const recording = startRecording();
@@ -98,11 +111,16 @@ describe('a pomodoro ending in a minimised window', () => {
     const log = await driver.executeScript('return window.__e2eClock.log');
     const hiddenNow = await driver.executeScript('return document.visibilityState');
 
-    const cue = log.cues.find((c) => c.src.startsWith('blob:') || c.src.startsWith('audiobuffer:') || c.src.endsWith('.aac'));
+    const cue = log.cues.find(
+      (c) => c.src.startsWith('blob:') || c.src.startsWith('audiobuffer:') || c.src.endsWith('.aac'),
+    );
     const hiddenTicks = log.texts.filter((x) => x.at > dueAt - lead + 500 && x.at <= dueAt + 1500);
     const gaps = hiddenTicks.slice(1).map((x, i) => Math.round(x.at - hiddenTicks[i].at));
     const figures = {
-      load: os.loadavg().map((l) => l.toFixed(2)).join(' '),
+      load: os
+        .loadavg()
+        .map((l) => l.toFixed(2))
+        .join(' '),
       creditLateMs: creditWall === null ? null : creditWall - Math.round(dueWall),
       cueRequestLateMs: cue ? Math.round(cue.at - dueAt) : null,
       cue: cue?.src ?? null,
@@ -116,12 +134,19 @@ describe('a pomodoro ending in a minimised window', () => {
     t.diagnostic(`hidden-window phase end: ${JSON.stringify(figures)}`);
 
     assert.equal(hiddenNow, 'hidden', 'the window stayed minimised throughout');
-    assert.deepEqual(log.visibility.filter((v) => v.at > dueAt - lead), [], 'no visibility change while the phase ran out');
+    assert.deepEqual(
+      log.visibility.filter((v) => v.at > dueAt - lead),
+      [],
+      'no visibility change while the phase ran out',
+    );
     assert.notEqual(creditWall, null, 'the credit reached test.db');
     // The poll runs every ~20 ms; clocks of node and the page agree to a few ms.
     assert.ok(figures.creditLateMs > -50 && figures.creditLateMs < 1000, `credit ${figures.creditLateMs} ms after due`);
     assert.ok(cue, 'a cue was played');
-    assert.ok(figures.cueRequestLateMs >= 0 && figures.cueRequestLateMs < 1000, `cue ${figures.cueRequestLateMs} ms after due`);
+    assert.ok(
+      figures.cueRequestLateMs >= 0 && figures.cueRequestLateMs < 1000,
+      `cue ${figures.cueRequestLateMs} ms after due`,
+    );
     // What comes out of the sound server lags the request by the output's buffering, which
     // grows with machine load: the figure is reported, and the check is that the cue is heard
     // at all while the window is hidden.
@@ -132,7 +157,9 @@ describe('a pomodoro ending in a minimised window', () => {
     // Back on screen: the break is next, and the credited task is the current one.
     execFileSync('xdotool', ['windowactivate', '--sync', windowId], { env });
     await visible(driver, buttonNamed('start short break'));
-    const stored = await driver.executeScript('return JSON.parse(localStorage.getItem("currentTask")).state.currentTask');
+    const stored = await driver.executeScript(
+      'return JSON.parse(localStorage.getItem("currentTask")).state.currentTask',
+    );
     assert.equal(stored.completedSubTasks, 2);
     assert.equal(sqlShell(home, "SELECT completed FROM tasks WHERE id = 'focus1'"), '0');
   });

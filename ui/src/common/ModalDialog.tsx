@@ -28,12 +28,7 @@ export function ModalDialog({
 
   return (
     <Dialog.Root open={open} onOpenChange={setOpen}>
-      <Dialog.Trigger
-        ref={triggerRef}
-        className={triggerClassName}
-        title={triggerTitle}
-        aria-label={triggerLabel}
-      >
+      <Dialog.Trigger ref={triggerRef} className={triggerClassName} title={triggerTitle} aria-label={triggerLabel}>
         {trigger}
       </Dialog.Trigger>
       {/* Radix mounts the panel only while open (the overlay lingers for its fade-out), so

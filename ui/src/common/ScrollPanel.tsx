@@ -17,9 +17,7 @@ export function ScrollPanel({
 }) {
   return (
     <ScrollArea.Root type="hover" scrollHideDelay={600} className={`relative ${className}`}>
-      <ScrollArea.Viewport className={`size-full ${viewportClassName}`}>
-        {children}
-      </ScrollArea.Viewport>
+      <ScrollArea.Viewport className={`size-full ${viewportClassName}`}>{children}</ScrollArea.Viewport>
       <ScrollArea.Scrollbar
         orientation="vertical"
         className="flex h-full w-2.5 touch-none border-l border-l-transparent p-px select-none"

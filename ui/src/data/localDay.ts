@@ -16,9 +16,5 @@ export function localDayBounds(now: Date): { start: string; end: string } {
 /** Whether `date` falls on the same local calendar day as `now`; an invalid date never does. */
 export function isOnLocalDay(date: Date | string, now: Date): boolean {
   const d = new Date(date);
-  return (
-    d.getDate() === now.getDate() &&
-    d.getMonth() === now.getMonth() &&
-    d.getFullYear() === now.getFullYear()
-  );
+  return d.getDate() === now.getDate() && d.getMonth() === now.getMonth() && d.getFullYear() === now.getFullYear();
 }

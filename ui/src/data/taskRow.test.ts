@@ -43,9 +43,21 @@ describe('rowToTask', () => {
       change: { duration: '40', completed_subtasks: '3', total_subtasks: '4', completed: '0', repeat_daily: '1' },
       task: { duration: 40, completedSubTasks: 3, totalSubTasks: 4, completed: false, repeatDaily: true },
     },
-    { case: 'a NULL description and repeat flag', change: { description: null, repeat_daily: null }, task: { description: '', repeatDaily: false } },
-    { case: 'a completed task with rounds left', change: { completed: 1 }, task: { completed: true, completedSubTasks: 2 } },
-    { case: 'a completed task with a round too many', change: { completed: 1, completed_subtasks: 5 }, task: { completedSubTasks: 5 } },
+    {
+      case: 'a NULL description and repeat flag',
+      change: { description: null, repeat_daily: null },
+      task: { description: '', repeatDaily: false },
+    },
+    {
+      case: 'a completed task with rounds left',
+      change: { completed: 1 },
+      task: { completed: true, completedSubTasks: 2 },
+    },
+    {
+      case: 'a completed task with a round too many',
+      change: { completed: 1, completed_subtasks: 5 },
+      task: { completedSubTasks: 5 },
+    },
     {
       case: 'the smallest values the forms allow',
       change: { duration: 20, completed_subtasks: 0, total_subtasks: 1 },
@@ -64,7 +76,11 @@ describe('rowToTask', () => {
   it.each([
     { case: 'a NULL id', change: { id: null }, problems: ['id is not a text'] },
     { case: 'an empty id', change: { id: '' }, problems: ['id is empty'] },
-    { case: 'a NULL name', change: { name: null, completed_subtasks: 0, total_subtasks: 2 }, problems: ['name null is not a text'] },
+    {
+      case: 'a NULL name',
+      change: { name: null, completed_subtasks: 0, total_subtasks: 2 },
+      problems: ['name null is not a text'],
+    },
     { case: 'a numeric name', change: { name: 7 }, problems: ['name 7 is not a text'] },
     {
       case: 'negative counts and length',
@@ -99,9 +115,17 @@ describe('rowToTask', () => {
       change: { due_date: '2024-02-31T10:00:00.000Z' },
       problems: ['due_date "2024-02-31T10:00:00.000Z" is not a UTC time written as 2024-05-01T09:30:00.000Z'],
     },
-    ...['2024-05-01T24:00:00.000Z', '2024-05-01T10:60:00.000Z', '2024-05-01T10:00:60.000Z', '2024-13-01T10:00:00.000Z', '2024-05-00T10:00:00.000Z'].map(
-      (due) => ({ case: `an impossible time, ${due}`, change: { due_date: due }, problems: [`due_date "${due}" is not a UTC time written as 2024-05-01T09:30:00.000Z`] }),
-    ),
+    ...[
+      '2024-05-01T24:00:00.000Z',
+      '2024-05-01T10:60:00.000Z',
+      '2024-05-01T10:00:60.000Z',
+      '2024-13-01T10:00:00.000Z',
+      '2024-05-00T10:00:00.000Z',
+    ].map((due) => ({
+      case: `an impossible time, ${due}`,
+      change: { due_date: due },
+      problems: [`due_date "${due}" is not a UTC time written as 2024-05-01T09:30:00.000Z`],
+    })),
     {
       // Compared as text with the app's form, it would land on the wrong day near midnight.
       case: 'a due date in another form',
@@ -111,7 +135,11 @@ describe('rowToTask', () => {
     { case: 'a NULL due date', change: { due_date: null }, problems: [expect.stringMatching(/^due_date null /)] },
     { case: 'a completed flag of 2', change: { completed: 2 }, problems: ['completed 2 is not 0 or 1'] },
     { case: 'a NULL completed flag', change: { completed: null }, problems: ['completed null is not 0 or 1'] },
-    { case: 'a repeat flag as a word', change: { repeat_daily: 'yes' }, problems: ['repeat_daily "yes" is not 0 or 1'] },
+    {
+      case: 'a repeat flag as a word',
+      change: { repeat_daily: 'yes' },
+      problems: ['repeat_daily "yes" is not 0 or 1'],
+    },
     {
       case: 'a length in fractions of a minute',
       change: { duration: 25.5 },
@@ -164,6 +192,8 @@ describe('tasksFromRows', () => {
     error.mockClear();
     rows[1] = row({ id: 'bad1', total_subtasks: 0 });
     expect(tasksFromRows(rows).map((t) => t.id)).toEqual(['good1', 'good2']);
-    expect(error.mock.calls).toEqual([['Task row "bad1" left out: total_subtasks 0 is not a whole number from 1 to 20']]);
+    expect(error.mock.calls).toEqual([
+      ['Task row "bad1" left out: total_subtasks 0 is not a whole number from 1 to 20'],
+    ]);
   });
 });

@@ -84,17 +84,23 @@ export function rowToTask(row: TaskRow): RowCheck {
 
   const duration = wholeNumber(row.duration);
   if (!isWholeIn(duration, POMODORO_MINUTES)) {
-    problems.push(`duration ${shown(row.duration)} is not a whole number of minutes from ${POMODORO_MINUTES.min} to ${POMODORO_MINUTES.max}`);
+    problems.push(
+      `duration ${shown(row.duration)} is not a whole number of minutes from ${POMODORO_MINUTES.min} to ${POMODORO_MINUTES.max}`,
+    );
   }
   const done = wholeNumber(row.completed_subtasks);
   const doneFits = isWholeIn(done, DONE_ROUNDS);
   if (!doneFits) {
-    problems.push(`completed_subtasks ${shown(row.completed_subtasks)} is not a whole number from ${DONE_ROUNDS.min} to ${DONE_ROUNDS.max}`);
+    problems.push(
+      `completed_subtasks ${shown(row.completed_subtasks)} is not a whole number from ${DONE_ROUNDS.min} to ${DONE_ROUNDS.max}`,
+    );
   }
   const planned = wholeNumber(row.total_subtasks);
   const plannedFits = isWholeIn(planned, ROUNDS);
   if (!plannedFits) {
-    problems.push(`total_subtasks ${shown(row.total_subtasks)} is not a whole number from ${ROUNDS.min} to ${ROUNDS.max}`);
+    problems.push(
+      `total_subtasks ${shown(row.total_subtasks)} is not a whole number from ${ROUNDS.min} to ${ROUNDS.max}`,
+    );
   }
   // Only the timer raises the count, and it marks the task completed when the count is reached.
   if (doneFits && plannedFits && (done as number) > (planned as number) && completed === false) {

@@ -76,9 +76,7 @@ export function SoundTile({ src, img }: { src: string; img: string }) {
     player.current?.setVolume(v / 100);
   }
 
-  const look = playing
-    ? 'drop-shadow-md drop-shadow-main200/50 hover:brightness-110'
-    : 'grayscale hover:grayscale-50';
+  const look = playing ? 'drop-shadow-md drop-shadow-main200/50 hover:brightness-110' : 'grayscale hover:grayscale-50';
 
   return (
     <div className="group relative aspect-square size-20 shrink-0">

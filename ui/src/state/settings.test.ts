@@ -53,7 +53,8 @@ describe('loadStoredSettings', () => {
     expect(error.mock.calls[0][0]).toMatch(message);
   });
 
-  const stored = (change: Partial<Record<keyof Settings, unknown>>) => JSON.stringify({ ...DEFAULT_SETTINGS, ...change });
+  const stored = (change: Partial<Record<keyof Settings, unknown>>) =>
+    JSON.stringify({ ...DEFAULT_SETTINGS, ...change });
 
   it.each([
     [{ pomodoroLength: 0 }, 'pomodoroLength 0 is not a whole number from 20 to 160'],
@@ -69,7 +70,7 @@ describe('loadStoredSettings', () => {
     [{ numPomodorosBeforeLongBreak: 31 }, 'numPomodorosBeforeLongBreak 31 is not a whole number from 1 to 30'],
     [{ numPomodorosBeforeLongBreak: 2.5 }, 'numPomodorosBeforeLongBreak 2.5 is not a whole number from 1 to 30'],
     [{ pomodoroLength: 1e400 }, 'pomodoroLength is not a number'],
-  ])('replaces a record with %j outside the settings screen\'s bounds by the defaults', (change, message) => {
+  ])("replaces a record with %j outside the settings screen's bounds by the defaults", (change, message) => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     // JSON has no Infinity: a number too large for a double parses as one.
     localStorage.setItem(KEY, stored(change).replace('"pomodoroLength":null', '"pomodoroLength":1e400'));

@@ -106,7 +106,7 @@ describe('restoring the settings', () => {
     [{ pomodoroLength: 0 }, 'pomodoroLength 0 is not a whole number from 20 to 160'],
     [{ shortBreakLength: -5 }, 'shortBreakLength -5 is not a whole number from 5 to 30'],
     [{ numPomodorosBeforeLongBreak: 4.5 }, 'numPomodorosBeforeLongBreak 4.5 is not a whole number from 1 to 30'],
-  ])('refuses a stored record with %j, outside the settings screen\'s bounds', (change, problem) => {
+  ])("refuses a stored record with %j, outside the settings screen's bounds", (change, problem) => {
     const console = silenceConsole();
     localStorage.setItem('quorvane-settings', JSON.stringify(CUSTOM));
     localStorage.setItem('settings', wrapped({ settings: { ...CUSTOM, ...change } }));
@@ -118,7 +118,12 @@ describe('restoring the settings', () => {
 
 describe('the current task', () => {
   it('survives a restart with its due date as ISO text, and every set is written', () => {
-    const task = makeTask({ id: 'x1', name: 'Read', dueDate: new Date(Date.UTC(2023, 2, 5, 22, 10, 7, 123)), completedSubTasks: 1 });
+    const task = makeTask({
+      id: 'x1',
+      name: 'Read',
+      dueDate: new Date(Date.UTC(2023, 2, 5, 22, 10, 7, 123)),
+      completedSubTasks: 1,
+    });
     createCurrentTaskStore().getState().setCurrentTask(task);
 
     const restarted = createCurrentTaskStore();

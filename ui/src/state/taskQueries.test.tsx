@@ -4,13 +4,7 @@ import type { ReactNode } from 'react';
 import { HostFailure, installFakeHost, installFakeSqlHost, statements } from '../test/fakeHost';
 import { makeTask } from '../test/makeTask';
 import { createQueryClient } from './queryClient';
-import {
-  keepEqualTasks,
-  useAllTasks,
-  useRefetchTodayTasks,
-  useTodayTasks,
-  useTodayTasksByKey,
-} from './taskQueries';
+import { keepEqualTasks, useAllTasks, useRefetchTodayTasks, useTodayTasks, useTodayTasksByKey } from './taskQueries';
 
 function row(id: string, dueDate: string) {
   return {
@@ -138,7 +132,11 @@ describe("today's tasks", () => {
 describe('all tasks', () => {
   it('are every row that holds a task, whatever its day', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const received = installFakeSqlHost([row('old', '2020-01-01T00:00:00.000Z'), row('bad', 'x'), row('new', new Date().toISOString())]);
+    const received = installFakeSqlHost([
+      row('old', '2020-01-01T00:00:00.000Z'),
+      row('bad', 'x'),
+      row('new', new Date().toISOString()),
+    ]);
     const { result } = renderHook(() => useAllTasks(), { wrapper });
     await waitFor(() => expect(result.current.isSuccess).toBe(true));
     expect(result.current.data!.map((t) => t.id)).toEqual(['old', 'new']);

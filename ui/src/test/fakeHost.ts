@@ -45,9 +45,7 @@ export function installFakeHost(handler: HostHandler): CommandMessage[] {
  * A host whose SQL bridge answers every load with its name, every execute with [1, 0] and
  * every select with `rows` (or what `rows` returns for that message).
  */
-export function installFakeSqlHost(
-  rows: unknown[] | ((message: CommandMessage) => unknown[]) = [],
-): CommandMessage[] {
+export function installFakeSqlHost(rows: unknown[] | ((message: CommandMessage) => unknown[]) = []): CommandMessage[] {
   return installFakeHost((message) => {
     switch (message.cmd) {
       case 'plugin:sql|load':

@@ -250,23 +250,26 @@ describe('FocusTimer', () => {
       credited: false,
       current: 'task-b',
     },
-  ])('decides the credit of a pomodoro started on A from A\'s fate: $story', async ({ meanwhile, credited, current }) => {
-    setup(DEFAULT_SETTINGS, makeTask({ completedSubTasks: 2 }));
-    press('start pomodoro');
-    advance(600_000);
-    await meanwhile();
-    const deletes = received.filter((m) => String(m.query).startsWith('DELETE')).length;
-    expect(deletes).toBe(1);
+  ])(
+    "decides the credit of a pomodoro started on A from A's fate: $story",
+    async ({ meanwhile, credited, current }) => {
+      setup(DEFAULT_SETTINGS, makeTask({ completedSubTasks: 2 }));
+      press('start pomodoro');
+      advance(600_000);
+      await meanwhile();
+      const deletes = received.filter((m) => String(m.query).startsWith('DELETE')).length;
+      expect(deletes).toBe(1);
 
-    advance(901_000);
-    expect((await updates()).map((v) => [v[8], v[COMPLETED_SUBTASKS]])).toEqual(credited ? [['task-a', 3]] : []);
-    expect(currentTaskStore.getState().currentTask?.id ?? null).toBe(current);
-    if (credited) expect(currentTaskStore.getState().currentTask?.completedSubTasks).toBe(3);
-    expect(vi.mocked(playCue).mock.calls).toEqual([['/check.aac']]);
-    // The pomodoro counts as ended either way: the break it earned waits for the next task.
-    if (current === null) choose(taskB());
-    expect(face()).toBe('start short break');
-  });
+      advance(901_000);
+      expect((await updates()).map((v) => [v[8], v[COMPLETED_SUBTASKS]])).toEqual(credited ? [['task-a', 3]] : []);
+      expect(currentTaskStore.getState().currentTask?.id ?? null).toBe(current);
+      if (credited) expect(currentTaskStore.getState().currentTask?.completedSubTasks).toBe(3);
+      expect(vi.mocked(playCue).mock.calls).toEqual([['/check.aac']]);
+      // The pomodoro counts as ended either way: the break it earned waits for the next task.
+      if (current === null) choose(taskB());
+      expect(face()).toBe('start short break');
+    },
+  );
 
   it('ends on time when hidden-window timers fire only every two seconds', () => {
     const settings: Settings = { ...DEFAULT_SETTINGS, pomodoroLength: 1 };
@@ -335,7 +338,13 @@ describe('FocusTimer', () => {
     const notices = () => received.filter((m) => m.cmd === 'notify').map((m) => [m.title, m.body]);
 
     // With one pomodoro before a long break the breaks alternate, and the third round completes the task.
-    for (const label of ['start pomodoro', 'start short break', 'start pomodoro', 'start long break', 'start pomodoro']) {
+    for (const label of [
+      'start pomodoro',
+      'start short break',
+      'start pomodoro',
+      'start long break',
+      'start pomodoro',
+    ]) {
       press(label);
       advance(61_000);
     }

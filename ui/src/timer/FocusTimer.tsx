@@ -178,7 +178,8 @@ export function FocusTimer({
   const drawn = useRef({ percentage, transition: ringTransition(0) });
   if (drawn.current.percentage !== percentage) {
     const width = ringBox.current?.querySelector('svg')?.getBoundingClientRect().width || RING_WIDTH_GUESS;
-    const move = ((percentage - drawn.current.percentage) / 100) * ringDevicePx(width, RING_STROKE, window.devicePixelRatio);
+    const move =
+      ((percentage - drawn.current.percentage) / 100) * ringDevicePx(width, RING_STROKE, window.devicePixelRatio);
     drawn.current = { percentage, transition: ringTransition(move) };
   }
 

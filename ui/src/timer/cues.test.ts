@@ -44,7 +44,6 @@ class FakeContext {
 let ctx: FakeContext;
 let makeContext: Mock<() => FakeContext>;
 
-
 // Each file's bytes differ in length, so a started buffer tells which cue it was.
 const BYTES: Record<string, string> = { '/check.aac': 'check', '/timetostart.aac': 'timetostart!' };
 const lengthOf = (cue: string) => BYTES[cue].length;
@@ -137,9 +136,12 @@ describe('cues', () => {
     ['the data does not decode', null, true],
   ])('skips the cue when %s, and tries again next time', async (_case, failing, badData) => {
     let fail = true;
-    const { cues, fetch } = await freshCues((url) => (fail && failing ? failing() : Promise.resolve(new Response(BYTES[url]))));
+    const { cues, fetch } = await freshCues((url) =>
+      fail && failing ? failing() : Promise.resolve(new Response(BYTES[url])),
+    );
     const decode = ctx.decode;
-    ctx.decode = (bytes) => (fail && badData ? Promise.reject(new DOMException('bad', 'EncodingError')) : decode(bytes));
+    ctx.decode = (bytes) =>
+      fail && badData ? Promise.reject(new DOMException('bad', 'EncodingError')) : decode(bytes);
     await expect(cues.playCue('/check.aac')).resolves.toBeUndefined();
     expect(ctx.started).toEqual([]);
 

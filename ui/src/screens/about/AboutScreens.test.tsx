@@ -2,7 +2,8 @@ import { render, screen } from '@testing-library/react';
 import { WhoScreen } from './WhoScreen';
 import { WhyScreen } from './WhyScreen';
 
-const images = () => [...document.querySelectorAll('img')].map((img) => [img.getAttribute('src'), img.getAttribute('alt')]);
+const images = () =>
+  [...document.querySelectorAll('img')].map((img) => [img.getAttribute('src'), img.getAttribute('alt')]);
 
 describe('about screens', () => {
   it('"/who" shows the logo, "We are", the word mark and the paragraph without a final full stop', () => {

@@ -32,7 +32,9 @@ async function renderMenu() {
 async function loadMenus() {
   await act(async () => gate.resolve());
   // The real button has Headless UI's id and state.
-  await waitFor(() => expect(screen.getByRole('button', { name: 'Today tasks menu' }).id).toMatch(/^headlessui-menu-button/));
+  await waitFor(() =>
+    expect(screen.getByRole('button', { name: 'Today tasks menu' }).id).toMatch(/^headlessui-menu-button/),
+  );
   return screen.getByRole('button', { name: 'Today tasks menu' });
 }
 

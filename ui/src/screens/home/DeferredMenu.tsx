@@ -54,7 +54,8 @@ export function DeferredMenu({
     if (!menus || !real) return;
     if (focused || (opening && opening !== 'press')) real.focus();
     if (opening === 'press') real.click();
-    else if (opening) real.dispatchEvent(new KeyboardEvent('keydown', { key: opening.key, bubbles: true, cancelable: true }));
+    else if (opening)
+      real.dispatchEvent(new KeyboardEvent('keydown', { key: opening.key, bubbles: true, cancelable: true }));
   }, [menus]);
 
   if (menus) return children(menus, button);

@@ -21,7 +21,15 @@ vi.mock('../../data/tasks', () => ({
 // The timer's own behaviour is tested with the timer; here it only shows what it was given
 // and can flip `update` as a pomodoro end does.
 vi.mock('../../timer/FocusTimer', () => ({
-  FocusTimer: ({ update, setUpdate, settings }: { update: boolean; setUpdate: (v: boolean) => void; settings: { pomodoroLength: number } }) => (
+  FocusTimer: ({
+    update,
+    setUpdate,
+    settings,
+  }: {
+    update: boolean;
+    setUpdate: (v: boolean) => void;
+    settings: { pomodoroLength: number };
+  }) => (
     <button type="button" onClick={() => setUpdate(!update)}>
       end pomodoro ({settings.pomodoroLength})
     </button>

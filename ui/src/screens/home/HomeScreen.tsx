@@ -18,7 +18,10 @@ export function HomeScreen() {
     <div className="h-full w-full p-2">
       <ScrollPanel className="h-full w-full" viewportClassName="p-4">
         <div className="flex justify-center gap-5">
-          <section aria-labelledby="today-tasks-heading" className="flex max-w-md flex-col items-center gap-2 sm:w-full">
+          <section
+            aria-labelledby="today-tasks-heading"
+            className="flex max-w-md flex-col items-center gap-2 sm:w-full"
+          >
             <div className="flex w-full max-w-md items-center justify-between p-2">
               <h2 id="today-tasks-heading" className="text-xl">
                 Today Tasks

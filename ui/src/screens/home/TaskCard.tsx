@@ -29,10 +29,7 @@ export const TaskCard = memo(function TaskCard({ task, handleDeleteTask }: TaskC
     >
       <div className="flex items-center justify-between gap-2">
         {/* The name is the card's keyboard handle; its click bubbles to the card. */}
-        <button
-          type="button"
-          className="min-w-0 truncate rounded-sm text-left focus-ring"
-        >
+        <button type="button" className="min-w-0 truncate rounded-sm text-left focus-ring">
           {task.name}
         </button>
         {/* Opening the menu or using an item is not a click on the card. */}
@@ -41,9 +38,7 @@ export const TaskCard = memo(function TaskCard({ task, handleDeleteTask }: TaskC
         </div>
       </div>
       <div className="flex items-center justify-between">
-        <span
-          className={`text-xs font-bold ${done ? 'text-main100 line-through decoration-solid' : 'text-font/50'}`}
-        >
+        <span className={`text-xs font-bold ${done ? 'text-main100 line-through decoration-solid' : 'text-font/50'}`}>
           {`${task.completedSubTasks}/${task.totalSubTasks} Done`}
         </span>
         <span className="relative size-5" role="img" aria-label={`${Math.round(percentage)}% done`}>

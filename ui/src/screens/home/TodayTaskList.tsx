@@ -28,7 +28,10 @@ export function TodayTaskList({ update }: { update: boolean }) {
   const { data, isPending, isError, refetch } = useTodayTasks();
   const refetchTodayTasks = useRefetchTodayTasks();
   // One function for every card and every draw, so unchanged cards need not draw again.
-  const handleDeleteTask = useCallback((id: string) => void deleteTodayTask(id, refetchTodayTasks), [refetchTodayTasks]);
+  const handleDeleteTask = useCallback(
+    (id: string) => void deleteTodayTask(id, refetchTodayTasks),
+    [refetchTodayTasks],
+  );
 
   // Joins a fetch already running (the one the subscription started) instead of restarting it.
   useEffect(() => {

@@ -51,7 +51,11 @@ export function TaskCardHeadlessMenu({
       <MenuItems transition anchor="bottom end" className={`w-32 ${menuPanel}`}>
         {!task.completed && (
           <MenuItem>
-            <button type="button" onClick={chooseTask} className={`${menuItem} data-focus:ring-1 data-focus:ring-main300`}>
+            <button
+              type="button"
+              onClick={chooseTask}
+              className={`${menuItem} data-focus:ring-1 data-focus:ring-main300`}
+            >
               <PlayIcon className="size-5" />
               Start
             </button>

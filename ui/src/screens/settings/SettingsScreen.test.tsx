@@ -53,7 +53,9 @@ describe('SettingsScreen', () => {
     fireEvent.click(row('Time For Pomodoro :').up);
     fireEvent.click(row('number of sessions before long break:').up);
     fireEvent.click(saveButton());
-    expect(saves).toEqual([{ ...stored, pomodoroLength: 25, numPomodorosBeforeLongBreak: 2, autoStartNextPomodoro: false }]);
+    expect(saves).toEqual([
+      { ...stored, pomodoroLength: 25, numPomodorosBeforeLongBreak: 2, autoStartNextPomodoro: false },
+    ]);
     expect(settingsStore.getState().settings).toEqual(saves[0]);
 
     fireEvent.click(row('Long Break Time :').up);

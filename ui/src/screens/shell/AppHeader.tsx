@@ -4,7 +4,15 @@ import { ChartIcon, GearIcon, HomeIcon, PeopleIcon, QuestionIcon } from '../../c
 import { NewTaskButton } from './NewTaskButton';
 import { SoundSidebarToggle } from './SoundSidebarToggle';
 
-function HeaderNavLink({ to, label, Icon }: { to: string; label: string; Icon: ComponentType<{ className?: string }> }) {
+function HeaderNavLink({
+  to,
+  label,
+  Icon,
+}: {
+  to: string;
+  label: string;
+  Icon: ComponentType<{ className?: string }>;
+}) {
   // NavLink marks "/" current only on "/" itself, and "/data" on "/data" and below it.
   return (
     <NavLink

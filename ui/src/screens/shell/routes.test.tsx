@@ -96,7 +96,9 @@ describe('start-up', () => {
   it('names an unknown address in a 404 block', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     renderAt('/nowhere');
-    const errorPage = (await screen.findByText('Sorry, an unexpected error has occurred.')).closest('#error-page') as HTMLElement;
+    const errorPage = (await screen.findByText('Sorry, an unexpected error has occurred.')).closest(
+      '#error-page',
+    ) as HTMLElement;
     expect(within(errorPage).getAllByRole('heading', { level: 1, name: 'Oops!' })).toHaveLength(2);
     expect(within(errorPage).getByRole('heading', { level: 2, name: '404' })).toBeInTheDocument();
     expect(within(errorPage).getByText('Not Found')).toBeInTheDocument();
@@ -190,7 +192,9 @@ describe('sound sidebar', () => {
     await user.click(toggle);
     expect(sidebarStore.getState().open).toBe(true);
     expect(sidebar).not.toHaveAttribute('inert');
-    const tiles = within(sidebar).getAllByRole('button').map((b) => b.textContent);
+    const tiles = within(sidebar)
+      .getAllByRole('button')
+      .map((b) => b.textContent);
     expect(tiles).toEqual(['/brownnoise.aac', '/rain.aac', '/water.aac', '/nature.aac', '/fire.aac']);
 
     await user.click(toggle);

@@ -13,7 +13,9 @@ const week = (hours: Partial<Record<string, string>>): ChartPoint[] =>
   WEEKDAYS.map((day) => ({ day, hours: hours[day] ?? '0.0' }));
 
 const tickTexts = (axis: 'x' | 'y') =>
-  [...document.querySelectorAll(`.recharts-${axis}Axis-tick-labels .recharts-cartesian-axis-tick-value`)].map((t) => t.textContent);
+  [...document.querySelectorAll(`.recharts-${axis}Axis-tick-labels .recharts-cartesian-axis-tick-value`)].map(
+    (t) => t.textContent,
+  );
 
 describe('WeeklyHoursChart', () => {
   beforeEach(() => giveElementsASize(640, 360));
@@ -36,11 +38,13 @@ describe('WeeklyHoursChart', () => {
     expect(ticks).toEqual([...ticks].sort((a, b) => a - b));
   });
 
-  it("shows the day and its hour text in the tooltip of the column under the pointer", async () => {
+  it('shows the day and its hour text in the tooltip of the column under the pointer', async () => {
     const { container } = render(<WeeklyHoursChart data={week({ wednesday: '1.3' })} />);
     await waitFor(() => expect(tickTexts('x')).toHaveLength(7));
     // jsdom places the chart at the page origin, so the tick's x is also the pointer's.
-    const wednesdayTick = document.querySelectorAll('.recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value')[3];
+    const wednesdayTick = document.querySelectorAll(
+      '.recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value',
+    )[3];
     fireEvent.mouseMove(container.querySelector('.recharts-wrapper')!, {
       clientX: Number(wednesdayTick.getAttribute('x')),
       clientY: 150,

@@ -19,13 +19,7 @@ export function WeeklyHoursChart({ data }: { data: ChartPoint[] }) {
           10 % on either side leaves the bar 80 %, centred. */}
       <BarChart data={data} margin={{ top: 20, right: 30, left: 20, bottom: 5 }} barCategoryGap="10%">
         <CartesianGrid strokeDasharray="3 3" stroke={GRID_COLOUR} />
-        <XAxis
-          dataKey="day"
-          height={30}
-          interval="preserveEnd"
-          stroke={AXIS_COLOUR}
-          tick={{ fill: AXIS_COLOUR }}
-        />
+        <XAxis dataKey="day" height={30} interval="preserveEnd" stroke={AXIS_COLOUR} tick={{ fill: AXIS_COLOUR }} />
         {/* The hours arrive as one-decimal texts; a numeric axis reads them as numbers. */}
         <YAxis
           width={60}

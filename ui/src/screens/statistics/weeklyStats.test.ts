@@ -57,7 +57,11 @@ const cases: Case[] = [
   },
   {
     name: 'unfinished tasks add their rounds; only the completed flag counts as a task',
-    tasks: () => [task(daysBack(1, 10, 0), 25, 4, true), task(daysBack(30, 10, 0), 25, 2, false), task(daysBack(2, 10), 25, 0)],
+    tasks: () => [
+      task(daysBack(1, 10, 0), 25, 4, true),
+      task(daysBack(30, 10, 0), 25, 2, false),
+      task(daysBack(2, 10), 25, 0),
+    ],
     bars: { tuesday: '1.7' },
     figures: { totalPomodoros: '6', totalHours: '2.5', totalCompletedTasks: '1', hoursThisWeek: '1.7' },
   },

@@ -10,6 +10,7 @@
 #include "app/paths.hpp"
 #include "app/render_mode.hpp"
 #include "platform/gtk/automation.hpp"
+#include "platform/gtk/desktop_settings.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/message_channel.hpp"
 #include "platform/gtk/navigation_policy.hpp"
@@ -53,6 +54,8 @@ void open_window(GtkApplication* application, Shell& shell) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   shell.channel->attach(view);
   install_navigation_policy(view, config);
+  follow_text_scaling(view);
+  quit_on_ctrl_q(view);
   if (settings.file_drop_enabled) keep_file_drops_from_page(GTK_WIDGET(view));
   if (shell.options.automation) enable_automation(shell.context.get(), view, config);
 

@@ -1,0 +1,48 @@
+#include "platform/gtk/desktop_settings.hpp"
+
+#include <gtk/gtk.h>
+
+#include "app/text_scale.hpp"
+
+namespace kelvra::platform {
+namespace {
+
+void apply_text_scaling(GtkSettings* settings, WebKitWebView* view) {
+  gint xft_dpi = -1;
+  g_object_get(settings, "gtk-xft-dpi", &xft_dpi, nullptr);
+  webkit_web_view_set_zoom_level(view, app::text_zoom_for_xft_dpi(xft_dpi));
+}
+
+void on_xft_dpi_changed(GtkSettings* settings, GParamSpec*, gpointer view) {
+  apply_text_scaling(settings, WEBKIT_WEB_VIEW(view));
+}
+
+// Connected after WebKit's own handler: that one hands every key to the page first and claims
+// it; a key the page did not take (no preventDefault) comes through the widget again, and only
+// then reaches this handler.
+gboolean on_key_the_page_left(GtkWidget* view, GdkEventKey* event, gpointer) {
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q)
+    return FALSE;
+  GtkWidget* window = gtk_widget_get_toplevel(view);
+  if (GTK_IS_WINDOW(window)) gtk_window_close(GTK_WINDOW(window));
+  return TRUE;
+}
+
+}  // namespace
+
+void follow_text_scaling(WebKitWebView* view) {
+  // Only the text grows: the layout is sized in rem and keeps its proportions, and the pictures
+  // stay sharp at their own size.
+  webkit_settings_set_zoom_text_only(webkit_web_view_get_settings(view), TRUE);
+  GtkSettings* settings = gtk_settings_get_default();
+  apply_text_scaling(settings, view);
+  g_signal_connect_object(settings, "notify::gtk-xft-dpi", G_CALLBACK(on_xft_dpi_changed), view,
+                          GConnectFlags{});
+}
+
+void quit_on_ctrl_q(WebKitWebView* view) {
+  g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key_the_page_left), nullptr);
+}
+
+}  // namespace kelvra::platform

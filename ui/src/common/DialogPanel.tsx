@@ -11,13 +11,22 @@ export function keepOpenOnPointerDownOutside(event: PointerDownOutside): void {
   if (original.button !== 0 || original.ctrlKey) event.preventDefault();
 }
 
-export function DialogPanel({ title, children }: { title: string; children: ReactNode }) {
+export function DialogPanel({
+  title,
+  onCloseAutoFocus,
+  children,
+}: {
+  title: string;
+  onCloseAutoFocus?: (event: Event) => void;
+  children: ReactNode;
+}) {
   return (
     <Dialog.Portal>
       <Dialog.Overlay className="fixed inset-0 z-50 bg-black/50 backdrop-blur-[4px] data-[state=closed]:animate-overlay-out" />
       <Dialog.Content
         aria-describedby={undefined}
         onPointerDownOutside={keepOpenOnPointerDownOutside}
+        onCloseAutoFocus={onCloseAutoFocus}
         className="fixed top-0 left-0 z-50 grid w-full gap-4 rounded-b-lg bg-dark200 p-6 data-[state=open]:animate-dialog-in-narrow sm:top-1/2 sm:left-1/2 sm:max-w-lg sm:-translate-x-1/2 sm:-translate-y-1/2 sm:rounded-lg sm:data-[state=open]:animate-dialog-in"
       >
         <Dialog.Title className="sr-only">{title}</Dialog.Title>

@@ -9,15 +9,23 @@ import type { ReactNode } from 'react';
 export function ScrollPanel({
   className = '',
   viewportClassName = '',
+  label,
   children,
 }: {
   className?: string;
   viewportClassName?: string;
+  /** For a panel of text alone: the keyboard can reach it (and scroll it) under this name. */
+  label?: string;
   children?: ReactNode;
 }) {
   return (
     <ScrollArea.Root type="hover" scrollHideDelay={600} className={`relative ${className}`}>
-      <ScrollArea.Viewport className={`size-full ${viewportClassName}`}>{children}</ScrollArea.Viewport>
+      <ScrollArea.Viewport
+        className={`size-full ${label ? 'focus-ring-inset' : ''} ${viewportClassName}`}
+        {...(label ? { tabIndex: 0, role: 'region', 'aria-label': label } : {})}
+      >
+        {children}
+      </ScrollArea.Viewport>
       <ScrollArea.Scrollbar
         orientation="vertical"
         className="flex h-full w-2.5 touch-none border-l border-l-transparent p-px select-none"

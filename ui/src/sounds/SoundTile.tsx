@@ -79,7 +79,8 @@ export function SoundTile({ src, img }: { src: string; img: string }) {
   const look = playing ? 'drop-shadow-md drop-shadow-main200/50 hover:brightness-110' : 'grayscale hover:grayscale-50';
 
   return (
-    <div className="group relative aspect-square size-20 shrink-0">
+    // The tile's toggle and, while it plays, its volume slider, under the sound's name.
+    <div role="group" aria-label={soundName(src)} className="group relative aspect-square size-20 shrink-0">
       <button
         type="button"
         aria-label={soundName(src)}

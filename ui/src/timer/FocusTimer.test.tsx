@@ -9,6 +9,7 @@ import { deleteTodayTask } from '../screens/home/TodayTaskList';
 import { installFakeSqlHost } from '../test/fakeHost';
 import { makeTask } from '../test/makeTask';
 import { playCue } from './cues';
+import { handleShortcutKey } from '../common/shortcuts';
 import { FocusTimer } from './FocusTimer';
 
 vi.mock('./cues', () => ({ playCue: vi.fn(async () => {}), preloadCues: vi.fn(), expectCue: vi.fn(() => () => {}) }));
@@ -372,5 +373,58 @@ describe('FocusTimer', () => {
     advance(5000);
     expect(display()).toBe('25:00');
     expect(face()).toBe('shose a task');
+  });
+});
+
+describe('FocusTimer without a pointer', () => {
+  beforeEach(() => window.addEventListener('keydown', handleShortcutKey));
+  afterEach(() => window.removeEventListener('keydown', handleShortcutKey));
+  const space = () => fireEvent.keyDown(document.body, { key: ' ', code: 'Space' });
+
+  it('starts and pauses on Space when a task is chosen, and leaves Space alone without one', () => {
+    setup();
+    space();
+    expect(face()).toBe('Pause + Reset');
+    advance(3000);
+    space();
+    expect(face()).toBe('start pomodoro');
+    expect(display()).toBe('24:57');
+
+    act(() => currentTaskStore.getState().setCurrentTask(null));
+    const event = new KeyboardEvent('keydown', { key: ' ', cancelable: true });
+    window.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(false);
+    expect(face()).toBe('shose a task');
+  });
+
+  it('names the ring a timer and announces each phase end once, never the passing seconds', () => {
+    setup({ ...DEFAULT_SETTINGS, pomodoroLength: 1 }, makeTask({ totalSubTasks: 2 }));
+    expect(screen.getByRole('timer', { name: 'Pomodoro time left' })).toHaveTextContent('1:00');
+    const live = screen.getAllByRole('status').find((s) => s.tagName === 'P')!;
+    press('start pomodoro');
+    advance(30_000);
+    expect(live).toBeEmptyDOMElement();
+
+    advance(31_000);
+    expect(live).toHaveTextContent('Pomodoro over. Short break next, 5:00.');
+    expect(screen.getByRole('timer', { name: 'Short break time left' })).toHaveTextContent('5:00');
+    press('start short break');
+    advance(301_000);
+    expect(live).toHaveTextContent('Short break over. Pomodoro next, 1:00.');
+    press('start pomodoro');
+    advance(61_000);
+    expect(live).toHaveTextContent('Pomodoro over. Task completed. Pomodoro next, 1:00.');
+  });
+
+  it('keeps the focus in the control area while Start, Pause and the end of a phase swap its buttons', () => {
+    setup({ ...DEFAULT_SETTINGS, pomodoroLength: 1 });
+    screen.getByRole('button', { name: 'start pomodoro' }).focus();
+    press('start pomodoro');
+    expect(screen.getByRole('button', { name: 'Pause' })).toHaveFocus();
+    press('Pause');
+    expect(screen.getByRole('button', { name: 'start pomodoro' })).toHaveFocus();
+    press('start pomodoro');
+    advance(61_000);
+    expect(screen.getByRole('button', { name: 'start short break' })).toHaveFocus();
   });
 });

@@ -3,6 +3,7 @@ import { CircularProgressbar, buildStyles } from 'react-circular-progressbar';
 import 'react-circular-progressbar/dist/styles.css';
 import { PauseIcon, PlayIcon, ResetIcon } from '../common/icons';
 import { arcColours } from '../common/progressArc';
+import { SHORTCUT_KEYS, useShortcut } from '../common/shortcuts';
 import { deletedSince, deletionStamp } from '../data/deletions';
 import type { Task } from '../data/task';
 import { updateTask } from '../data/tasks';
@@ -42,6 +43,18 @@ const START_LABELS: Record<TimerPhase, string> = {
   longBreak: 'start long break',
 };
 
+const PHASE_NAMES: Record<TimerPhase, string> = {
+  pomodoro: 'Pomodoro',
+  shortBreak: 'Short break',
+  longBreak: 'Long break',
+};
+
+/** What a screen reader hears when a phase ends: the ring's time itself is never announced. */
+export function phaseEndAnnouncement(ended: TimerPhase, next: TimerClock, taskCompleted: boolean): string {
+  const done = taskCompleted ? ' Task completed.' : '';
+  return `${PHASE_NAMES[ended]} over.${done} ${PHASE_NAMES[next.phase]} next, ${formatRemaining(next.remainingSeconds)}.`;
+}
+
 const RING_STROKE = 15;
 /** The ring's drawn width before it has been measured: the timer column's usual size. */
 const RING_WIDTH_GUESS = 128;
@@ -76,6 +89,13 @@ export function FocusTimer({
 }) {
   const [clock, setClock] = useState<TimerClock>(() => initialClock(settings));
   const [run, setRun] = useState<Run | null>(null);
+  const [announcement, setAnnouncement] = useState('');
+  const controls = useRef<HTMLDivElement>(null);
+  const keepFocus = useRef(false);
+  // Noted as an action starts, while the button that asked for it still has the focus.
+  const noteFocus = () => {
+    keepFocus.current = controls.current?.contains(document.activeElement) ?? false;
+  };
 
   // A phase ends in a timer callback; it must see the inputs of the latest draw.
   const latest = useRef({ update, setUpdate });
@@ -86,6 +106,7 @@ export function FocusTimer({
   const finish = useCallback((ending: Run) => {
     if (ending.ended) return;
     ending.ended = true;
+    noteFocus();
     const inputs = latest.current;
     // The credit follows the bound task, whatever is current now: a task deleted during the
     // run gets nothing written and is not brought back; one that still exists is credited
@@ -108,6 +129,7 @@ export function FocusTimer({
       }
     }
     if (end.refresh) inputs.setUpdate(!inputs.update);
+    setAnnouncement(phaseEndAnnouncement(ending.phase, end.clock, end.completesTask));
     void playCue(end.cue);
     notifyPhaseEnd(phaseEndKind(ending.phase, end));
   }, []);
@@ -135,6 +157,7 @@ export function FocusTimer({
 
   const start = () => {
     if (!currentTask || run) return;
+    noteFocus();
     setRun({
       startedAt: performance.now(),
       startRemaining: clock.remainingSeconds,
@@ -152,6 +175,7 @@ export function FocusTimer({
 
   const pause = () => {
     if (!run) return;
+    noteFocus();
     const elapsed = performance.now() - run.startedAt;
     if (isPhaseOver(run.startRemaining, elapsed)) {
       // The end fell due while no tick could run; it happens now rather than being paused away.
@@ -164,6 +188,7 @@ export function FocusTimer({
   };
 
   const reset = () => {
+    noteFocus();
     if (run) run.ended = true;
     setRun(null);
     setClock((c) => ({ ...c, remainingSeconds: phaseSeconds(c.phase, settings) }));
@@ -171,6 +196,23 @@ export function FocusTimer({
 
   const percentage = progressPercent(clock.remainingSeconds, settings);
   const isRunning = run !== null;
+
+  useShortcut('toggleTimer', () => {
+    if (!currentTask) return false;
+    if (isRunning) pause();
+    else start();
+  });
+
+  // Start, Pause and Reset replace one another (as does a phase's end); a keyboard user keeps
+  // the focus in the control area when its face changes under it, instead of losing it to the page.
+  const face = currentTask === null ? 'none' : isRunning ? 'running' : 'stopped';
+  useLayoutEffect(() => {
+    const area = controls.current;
+    if (!keepFocus.current || !area) return;
+    keepFocus.current = false;
+    if (area.contains(document.activeElement)) return;
+    area.querySelector<HTMLElement>('button:not(:disabled)')?.focus();
+  }, [face]);
 
   // The arc's transition suits the size of its move on screen (see ringMotion). Worked out
   // while drawing, from the last drawn value; drawing twice in a row gives the same answer.
@@ -185,7 +227,7 @@ export function FocusTimer({
 
   return (
     <div className="flex w-full flex-col">
-      <div ref={ringBox} className="w-full p-1">
+      <div ref={ringBox} role="timer" aria-label={`${PHASE_NAMES[clock.phase]} time left`} className="w-full p-1">
         <CircularProgressbar
           value={percentage}
           text={formatRemaining(clock.remainingSeconds)}
@@ -193,12 +235,15 @@ export function FocusTimer({
           styles={ringStyles(percentage === 100, drawn.current.transition)}
         />
       </div>
-      <div className="h-16 w-full rounded-xl p-2">
+      <p role="status" className="sr-only">
+        {announcement}
+      </p>
+      <div ref={controls} className="h-16 w-full rounded-xl p-2">
         {currentTask === null ? (
           <button
             type="button"
             disabled={isRunning}
-            className="h-full w-full rounded-full bg-darkform/20 text-xs font-bold"
+            className="h-full w-full rounded-full bg-darkform/20 text-xs font-bold focus-ring"
           >
             shose a task
           </button>
@@ -206,7 +251,8 @@ export function FocusTimer({
           <button
             type="button"
             onClick={start}
-            className="group h-full w-full overflow-hidden rounded-full bg-darkform shadow-md shadow-black transition-shadow hover:shadow-main100"
+            aria-keyshortcuts={SHORTCUT_KEYS.toggleTimer.aria}
+            className="group h-full w-full overflow-hidden rounded-full bg-darkform shadow-md shadow-black transition-shadow hover:shadow-main100 focus-ring"
           >
             <span className="accent-hover flex h-full w-full items-center justify-center gap-2 text-xs font-bold">
               {START_LABELS[clock.phase]}
@@ -218,8 +264,9 @@ export function FocusTimer({
             <button
               type="button"
               aria-label="Pause"
+              aria-keyshortcuts={SHORTCUT_KEYS.toggleTimer.aria}
               onClick={pause}
-              className="accent-hover flex h-full w-1/2 items-center justify-center"
+              className="accent-hover flex h-full w-1/2 items-center justify-center rounded-l-full focus-ring-inset"
             >
               <PauseIcon className="size-4 sm:size-6" />
             </button>
@@ -227,7 +274,7 @@ export function FocusTimer({
               type="button"
               aria-label="Reset"
               onClick={reset}
-              className="accent-hover flex h-full w-1/2 items-center justify-center"
+              className="accent-hover flex h-full w-1/2 items-center justify-center rounded-r-full focus-ring-inset"
             >
               <ResetIcon className="size-4 sm:size-6" />
             </button>

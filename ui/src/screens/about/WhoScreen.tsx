@@ -6,6 +6,7 @@ const WHO_TEXT =
 export function WhoScreen() {
   return (
     <AboutLayout
+      label="We are"
       heading={
         <>
           <h1 className="text-4xl">We are</h1>

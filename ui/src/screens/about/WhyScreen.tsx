@@ -14,6 +14,7 @@ const WHY_LINES = [
 export function WhyScreen() {
   return (
     <AboutLayout
+      label="Why ?"
       heading={<h1 className="text-4xl">Why ?</h1>}
       paragraph={
         <p className="px-20 text-xs">

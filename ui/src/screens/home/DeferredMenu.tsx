@@ -74,9 +74,7 @@ export function DeferredMenu({
       aria-label={label}
       aria-haspopup="menu"
       aria-expanded={false}
-      // Headless UI marks keyboard focus with data-focus; the stand-in draws the same ring from
-      // focus-visible.
-      className={`${className} focus-ring`}
+      className={className}
       onPointerDown={(event) => {
         pointerType.current = event.pointerType;
         // A mouse press opens the menu (and a second one closes it again), as Headless UI does.

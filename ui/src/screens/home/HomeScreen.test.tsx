@@ -91,7 +91,7 @@ describe('today list and totals', () => {
     expect(screen.getByRole('status', { name: 'Loading tasks' }).children).toHaveLength(9);
     expect(screen.getByRole('status', { name: 'Loading totals' }).children).toHaveLength(4);
     await act(async () => pending.resolve([]));
-    await waitFor(() => expect(screen.queryByRole('status')).toBeNull());
+    await waitFor(() => expect(screen.queryByRole('status', { name: /^Loading/ })).toBeNull());
     expect(screen.getByRole('list', { name: "Today's tasks" })).toBeInTheDocument();
   });
 

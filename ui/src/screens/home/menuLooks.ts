@@ -5,8 +5,8 @@ export const menuPanel =
 export const menuItem =
   'flex w-full items-center gap-2 rounded-md p-2 text-left text-sm data-focus:bg-linear-to-br data-focus:from-main200 data-focus:to-main100 data-focus:text-white';
 
-const menuButton =
-  'rounded-full bg-black/20 transition-colors hover:bg-black/30 focus:outline-none data-focus:outline-2 data-focus:outline-offset-2 data-focus:outline-main100';
+// Keyboard focus shows the page's focus ring, on the stand-in and on Headless UI's button alike.
+const menuButton = 'rounded-full bg-black/20 transition-colors hover:bg-black/30 focus-ring';
 
 export const todayTasksMenuButton = `${menuButton} p-2`;
 export const taskCardMenuButton = `${menuButton} p-1`;

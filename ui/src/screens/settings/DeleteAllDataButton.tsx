@@ -6,6 +6,7 @@ const triggerLook = [
   'bg-[#b91c1c]/30 text-font/30 shadow-sm shadow-[#dc2626]/30',
   'hover:bg-[#b91c1c]/80 hover:text-font/80 hover:shadow-[#b91c1c]/80',
   'active:bg-[#b91c1c] active:text-font active:shadow-[#b91c1c]',
+  'focus-ring',
 ].join(' ');
 
 export function DeleteAllDataButton() {

@@ -20,14 +20,14 @@ export function DeleteAllDataPrompt({ close }: { close: () => void }) {
       <div className="flex justify-center gap-5">
         <button
           type="button"
-          className="h-10 rounded-lg bg-darkform/80 px-2 shadow-sm shadow-darkform/80 transition hover:bg-darkform/60 hover:shadow-darkform/30 active:brightness-110"
+          className="h-10 rounded-lg bg-darkform/80 px-2 shadow-sm shadow-darkform/80 transition hover:bg-darkform/60 hover:shadow-darkform/30 active:brightness-110 focus-ring"
           onClick={close}
         >
           Cancel
         </button>
         <button
           type="button"
-          className="h-10 rounded-lg bg-[#ef4444]/80 px-2 shadow-sm shadow-[#ef4444]/80 transition hover:bg-[#ef4444]/60 hover:shadow-[#ef4444]/30 active:brightness-110"
+          className="h-10 rounded-lg bg-[#ef4444]/80 px-2 shadow-sm shadow-[#ef4444]/80 transition hover:bg-[#ef4444]/60 hover:shadow-[#ef4444]/30 active:brightness-110 focus-ring"
           onClick={deleteAll}
         >
           Delete

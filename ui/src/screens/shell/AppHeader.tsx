@@ -1,6 +1,7 @@
 import type { ComponentType } from 'react';
 import { Link, NavLink } from 'react-router';
 import { ChartIcon, GearIcon, HomeIcon, PeopleIcon, QuestionIcon } from '../../common/icons';
+import { SHORTCUT_KEYS, type Shortcut } from '../../common/shortcuts';
 import { NewTaskButton } from './NewTaskButton';
 import { SoundSidebarToggle } from './SoundSidebarToggle';
 
@@ -8,15 +9,20 @@ function HeaderNavLink({
   to,
   label,
   Icon,
+  shortcut,
 }: {
   to: string;
   label: string;
   Icon: ComponentType<{ className?: string }>;
+  shortcut: Shortcut;
 }) {
   // NavLink marks "/" current only on "/" itself, and "/data" on "/data" and below it.
+  // The links have no hover label; their keys show in the desktop's tooltip.
   return (
     <NavLink
       to={to}
+      title={SHORTCUT_KEYS[shortcut].label}
+      aria-keyshortcuts={SHORTCUT_KEYS[shortcut].aria}
       className={({ isActive }) =>
         `flex items-center gap-1 text-xs font-medium transition-colors duration-100 hover:text-font/80 hover:active:text-font/90 rounded-sm focus-ring ${
           isActive ? 'text-[#d6d6d6]' : 'text-font/50'
@@ -44,9 +50,9 @@ export function AppHeader() {
       <div className="flex items-center gap-2">
         <SoundSidebarToggle />
         <nav aria-label="Main" className="ml-5 flex items-center gap-5">
-          <HeaderNavLink to="/" label="Home" Icon={HomeIcon} />
-          <HeaderNavLink to="/data" label="Data" Icon={ChartIcon} />
-          <HeaderNavLink to="/settings" label="Settings" Icon={GearIcon} />
+          <HeaderNavLink to="/" label="Home" Icon={HomeIcon} shortcut="home" />
+          <HeaderNavLink to="/data" label="Data" Icon={ChartIcon} shortcut="data" />
+          <HeaderNavLink to="/settings" label="Settings" Icon={GearIcon} shortcut="settings" />
         </nav>
       </div>
       <div className="flex items-center gap-5">

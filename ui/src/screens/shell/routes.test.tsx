@@ -218,3 +218,48 @@ describe('new task button', () => {
     expect(within(dialog).getByRole('button', { name: 'Add task' })).toBeInTheDocument();
   });
 });
+
+describe('keyboard shortcuts', () => {
+  it('go to the screens, and keep the focus on the page when the focused control goes with its screen', async () => {
+    const user = userEvent.setup();
+    const { router } = renderAt('/');
+    await screen.findByRole('heading', { name: 'Today Tasks' });
+
+    await user.keyboard('{Control>}2{/Control}');
+    expect(await screen.findByRole('heading', { name: 'statistics screen' })).toBeInTheDocument();
+    await user.keyboard('{Control>},{/Control}');
+    expect(await screen.findByRole('heading', { name: 'settings screen' })).toBeInTheDocument();
+    await user.keyboard('{Control>}3{/Control}');
+    expect(router.state.historyAction).toBe('REPLACE');
+
+    // A control of the home screen has the focus when a key takes the screen away.
+    await user.keyboard('{Control>}1{/Control}');
+    await screen.findByRole('heading', { name: 'Today Tasks' });
+    screen.getByRole('button', { name: 'Today tasks menu' }).focus();
+    await user.keyboard('{Control>}2{/Control}');
+    await screen.findByRole('heading', { name: 'statistics screen' });
+    expect(screen.getByRole('main')).toHaveFocus();
+  });
+
+  it('Ctrl+N opens the new-task dialog; no key acts while typing in it; Escape gives the focus back', async () => {
+    const user = userEvent.setup();
+    const { router } = renderAt('/');
+    await screen.findByRole('heading', { name: 'Today Tasks' });
+    const dataLink = screen.getByRole('link', { name: 'Data' });
+    dataLink.focus();
+
+    await user.keyboard('{Control>}n{/Control}');
+    const dialog = screen.getByRole('dialog', { name: 'New Task' });
+    const name = within(dialog).getByRole('textbox', { name: 'Task name :' });
+    expect(name).toHaveFocus();
+    await user.keyboard('a b{Control>}2{/Control}{Control>}n{/Control}');
+    expect(name).toHaveValue('a b');
+    expect(router.state.location.pathname).toBe('/');
+    expect(screen.getAllByRole('dialog')).toHaveLength(1);
+
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(dataLink).toHaveFocus();
+    expect(screen.getByRole('button', { name: 'New Task' })).toHaveAttribute('aria-keyshortcuts', 'Control+N');
+  });
+});

@@ -188,6 +188,28 @@ export async function goTo(driver, text) {
   await clickWhenUncovered(driver, link, `the ${text} link`);
 }
 
+/** Waits until nothing matches `locator`. */
+export async function gone(driver, locator, timeout = 10000) {
+  await waitFor(
+    async () => {
+      try {
+        return (await driver.findElements(locator)).length === 0;
+      } catch (error) {
+        // An element removed while the driver was collecting the matches: look again.
+        if (error.name === 'StaleElementReferenceError') return false;
+        throw error;
+      }
+    },
+    { timeout, what: `${locator} to go` },
+  );
+}
+
+/** Waits until a dialog is closed: the panel goes at once, the overlay takes clicks until it has faded. */
+export async function dialogClosed(driver) {
+  await gone(driver, By.css('[role="dialog"]'));
+  await gone(driver, By.xpath('//div[contains(@class, "animate-overlay-out")]'));
+}
+
 /** The mapped top-level window of the app, as xdotool knows it. */
 export function appWindowId(windows) {
   const mapped = windows.filter((w) => w.mapped && w.width > 20);

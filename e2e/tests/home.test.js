@@ -2,35 +2,14 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
-import { launch, sleep, waitFor } from '../lib/harness.js';
-import { appOnSeededHome, sqlRows as rows, shownText, visible } from '../lib/page.js';
+import { launch, sleep } from '../lib/harness.js';
+import { appOnSeededHome, dialogClosed, gone, sqlRows as rows, shownText, visible } from '../lib/page.js';
 
 // The innermost element whose whole text is `text`.
 const byText = (text) => {
   const t = JSON.stringify(text);
   return By.xpath(`//*[normalize-space(.)=${t} and not(*[normalize-space(.)=${t}])]`);
 };
-
-async function gone(driver, locator, timeout = 10000) {
-  await waitFor(
-    async () => {
-      try {
-        return (await driver.findElements(locator)).length === 0;
-      } catch (error) {
-        // An element removed while the driver was collecting the matches: look again.
-        if (error.name === 'StaleElementReferenceError') return false;
-        throw error;
-      }
-    },
-    { timeout, what: `${locator} to go` },
-  );
-}
-
-// The panel goes at once; the overlay fades out for a moment and takes clicks until it has.
-async function dialogClosed(driver) {
-  await gone(driver, By.css('[role="dialog"]'));
-  await gone(driver, By.xpath('//div[contains(@class, "animate-overlay-out")]'));
-}
 
 async function tileValue(driver, label) {
   const tile = await visible(

@@ -172,8 +172,7 @@ describe('a running timer', () => {
 
   test('draws about twice a second, not between its changes', async () => {
     const { driver, pid, display } = session.app;
-    // The first look waits for the start-up as well, which takes longer than 10 s on a busy machine.
-    await clickWhenUncovered(driver, await visible(driver, taskCard('steady work'), 30000), 'the task card');
+    await clickWhenUncovered(driver, await visible(driver, taskCard('steady work')), 'the task card');
     await (await visible(driver, buttonNamed('start pomodoro'))).click();
     await visible(driver, buttonNamed('Pause'));
     await sleep(1500);

@@ -32,8 +32,8 @@ gboolean on_key_the_page_left(GtkWidget* view, GdkEventKey* event, gpointer) {
 }  // namespace
 
 void follow_text_scaling(WebKitWebView* view) {
-  // Only the text grows: the layout is sized in rem and keeps its proportions, and the pictures
-  // stay sharp at their own size.
+  // Text zoom, not page zoom: the page's text and its rem-sized boxes grow (measured: a 2.5rem
+  // header from 40 to 60 px at 150 %), while pictures and pixel sizes keep theirs.
   webkit_settings_set_zoom_text_only(webkit_web_view_get_settings(view), TRUE);
   GtkSettings* settings = gtk_settings_get_default();
   apply_text_scaling(settings, view);

@@ -7,6 +7,19 @@ import type { Task } from './task';
  */
 export type TaskRow = Record<string, unknown>;
 
+/** The table's columns in their order: the keys of every task in a backup. */
+export const TASK_COLUMNS = [
+  'id',
+  'name',
+  'description',
+  'due_date',
+  'repeat_daily',
+  'duration',
+  'completed_subtasks',
+  'total_subtasks',
+  'completed',
+] as const;
+
 export type RowCheck = { ok: true; task: Task } | { ok: false; problems: string[] };
 
 const DONE_ROUNDS: Range = { min: 0, max: ROUNDS.max, step: 1 };
@@ -152,4 +165,19 @@ export function tasksFromRows(rows: readonly unknown[]): Task[] {
     console.error(`Task row ${shown(id)} left out: ${check.problems.join('; ')}`);
   }
   return tasks;
+}
+
+/** The row a task is stored as, in the form a select returns it. */
+export function taskToRow(task: Task): TaskRow {
+  return {
+    id: task.id,
+    name: task.name,
+    description: task.description,
+    due_date: task.dueDate instanceof Date ? task.dueDate.toISOString() : task.dueDate,
+    repeat_daily: task.repeatDaily ? 1 : 0,
+    duration: task.duration,
+    completed_subtasks: task.completedSubTasks,
+    total_subtasks: task.totalSubTasks,
+    completed: task.completed ? 1 : 0,
+  };
 }

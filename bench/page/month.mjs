@@ -19,7 +19,7 @@ const TITLE = `(d) => d.toLocaleDateString('en-US', { month: 'long', year: 'nume
 const OPEN_DATA = `
   const link = (text) => [...document.querySelectorAll('header a')].find((a) => a.textContent.trim() === text);
   link('Data').click();
-  const title = ${TITLE}(new Date());
+  const title = (${TITLE})(new Date());
   const calendar = () => document.querySelector('ol[aria-label="Finished hours, ' + title + '"][aria-busy="false"]');
   while (!calendar() || !document.querySelector('.recharts-bar-rectangle')) await new Promise((r) => setTimeout(r, 20));
   return true;
@@ -27,7 +27,7 @@ const OPEN_DATA = `
 
 const PREVIOUS_MONTH = `
   const now = new Date();
-  const title = ${TITLE}(new Date(now.getFullYear(), now.getMonth() - 1, 1));
+  const title = (${TITLE})(new Date(now.getFullYear(), now.getMonth() - 1, 1));
   const calendar = () => document.querySelector('ol[aria-label="Finished hours, ' + title + '"][aria-busy="false"]');
   const button = document.querySelector('button[aria-label="Previous month"]');
   return await new Promise((resolve) => {
@@ -53,7 +53,7 @@ const SELECT_ALONE = `
   const db = await invoke('plugin:sql|load', { db: 'sqlite:test.db' });
   const rows = await invoke('plugin:sql|select', {
     db,
-    query: '\\n    SELECT * FROM tasks \\n    WHERE due_date >= ? AND due_date < ?',
+    query: 'SELECT due_date, duration, completed_subtasks FROM tasks WHERE due_date >= ? AND due_date < ?',
     values: [start, end],
   });
   return { ms: performance.now() - t0, count: rows.length };

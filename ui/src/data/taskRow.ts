@@ -53,7 +53,7 @@ function twoDigits(text: string, at: number): number {
  * every field must come back as written. (Comparing with toISOString() instead took three
  * times as long in Node, and every row of every fetch pays it.)
  */
-function dueInstant(value: unknown): Date | null {
+export function dueInstant(value: unknown): Date | null {
   if (typeof value !== 'string' || !ISO_UTC.test(value)) return null;
   const date = new Date(value);
   return date.getUTCMonth() + 1 === twoDigits(value, 5) &&
@@ -180,4 +180,29 @@ export function taskToRow(task: Task): TaskRow {
     total_subtasks: task.totalSubTasks,
     completed: task.completed ? 1 : 0,
   };
+}
+
+/** A task's due instant and its finished minutes: what a calendar of hours needs of a row. */
+export interface DoneMinutes {
+  dueDate: Date;
+  minutes: number;
+}
+
+/**
+ * The due instants and finished minutes of rows holding due_date, duration and
+ * completed_subtasks, checked as rowToTask checks those three columns; a row whose three
+ * values would not pass is left out, as it is from every list.
+ */
+export function doneMinutesFromRows(rows: readonly unknown[]): DoneMinutes[] {
+  const out: DoneMinutes[] = [];
+  for (const row of rows) {
+    if (typeof row !== 'object' || row === null) continue;
+    const { due_date, duration, completed_subtasks } = row as TaskRow;
+    const dueDate = dueInstant(due_date);
+    const length = wholeNumber(duration);
+    const done = wholeNumber(completed_subtasks);
+    if (dueDate === null || !isWholeIn(length, POMODORO_MINUTES) || !isWholeIn(done, DONE_ROUNDS)) continue;
+    out.push({ dueDate, minutes: length * done });
+  }
+  return out;
 }

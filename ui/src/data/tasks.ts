@@ -2,7 +2,7 @@ import { DatabaseHandle } from '../host/DatabaseHandle';
 import { recordEveryTaskDeleted, recordTaskDeleted } from './deletions';
 import { localDayBounds } from './localDay';
 import type { Task } from './task';
-import { TASK_COLUMNS, taskToRow, tasksFromRows } from './taskRow';
+import { doneMinutesFromRows, TASK_COLUMNS, taskToRow, tasksFromRows, type DoneMinutes } from './taskRow';
 
 const DATABASE = 'sqlite:test.db';
 
@@ -42,6 +42,11 @@ const DELETE_ALL_TASKS = 'DELETE FROM tasks;';
 const SELECT_TASKS_BETWEEN = '\n    SELECT * FROM tasks \n    WHERE due_date >= ? AND due_date < ?';
 
 const SELECT_ALL_TASKS = 'SELECT * FROM tasks';
+
+// What a month of the history needs: the same rows the today list would select for its range,
+// three columns of them.
+const SELECT_DONE_MINUTES_BETWEEN =
+  'SELECT due_date, duration, completed_subtasks FROM tasks WHERE due_date >= ? AND due_date < ?';
 
 // Texts that are not dates sort after every date that starts with a digit, so the least text is
 // the first date unless the table holds none.
@@ -144,6 +149,12 @@ export async function fetchTodayTasks(now: Date = new Date()): Promise<Task[]> {
 export async function fetchTasksBetween(start: string, end: string): Promise<Task[]> {
   const db = await open();
   return tasksFromRows(await db.select<unknown[]>(SELECT_TASKS_BETWEEN, [start, end]));
+}
+
+/** The due instants and finished minutes of the tasks due at or after `start` and before `end`. */
+export async function fetchDoneMinutesBetween(start: string, end: string): Promise<DoneMinutes[]> {
+  const db = await open();
+  return doneMinutesFromRows(await db.select<unknown[]>(SELECT_DONE_MINUTES_BETWEEN, [start, end]));
 }
 
 /** The earliest due date stored, or null when there is none that reads as a date. */

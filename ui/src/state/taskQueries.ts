@@ -1,7 +1,8 @@
 import { keepPreviousData, useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { sameTask, type Task } from '../data/task';
-import { fetchAllTasks, fetchFirstDueDate, fetchTasksBetween, fetchTodayTasks } from '../data/tasks';
+import { fetchAllTasks, fetchDoneMinutesBetween, fetchFirstDueDate, fetchTodayTasks } from '../data/tasks';
+import type { DoneMinutes } from '../data/taskRow';
 import { isOnLocalDay, localMonthBounds } from '../data/localDay';
 
 export const TODAY_TASKS_KEY = ['todaytasks'] as const;
@@ -57,15 +58,16 @@ export function useAllTasks(): UseQueryResult<Task[]> {
 }
 
 /**
- * The tasks due in one local calendar month (`month` from 0). While another month loads, the one
- * shown before stays, so paging through months does not flash an empty calendar.
+ * The finished minutes of the tasks due in one local calendar month (`month` from 0). While
+ * another month loads, the one shown before stays, so paging through months does not flash an
+ * empty calendar.
  */
-export function useMonthTasks(year: number, month: number): UseQueryResult<Task[]> {
+export function useMonthTasks(year: number, month: number): UseQueryResult<DoneMinutes[]> {
   return useQuery({
     queryKey: [MONTH_TASKS_KEY, year, month],
     queryFn: () => {
       const { start, end } = localMonthBounds(year, month);
-      return fetchTasksBetween(start, end);
+      return fetchDoneMinutesBetween(start, end);
     },
     placeholderData: keepPreviousData,
   });

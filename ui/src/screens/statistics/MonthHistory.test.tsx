@@ -5,7 +5,7 @@ import { installFakeSqlHost } from '../../test/fakeHost';
 import { restoreTimeZone, setTimeZone } from '../../test/timeZone';
 import { MonthHistory } from './MonthHistory';
 
-function row(id: string, dueDate: string, rounds: number) {
+function row(id: string, dueDate: string, rounds: unknown) {
   return {
     id,
     name: id,
@@ -19,12 +19,15 @@ function row(id: string, dueDate: string, rounds: number) {
   };
 }
 
-// What the table holds: the first task in January 2024, then two in February and one in March.
+// What the table holds: the first task in January 2024, then two in February and one in March
+// beside a row that holds no task.
 const ROWS = [
   row('jan', '2024-01-20T12:00:00.000Z', 1),
   row('feb1', '2024-02-03T12:00:00.000Z', 2),
   row('feb2', '2024-02-03T18:00:00.000Z', 1),
   row('mar', '2024-03-04T12:00:00.000Z', 4),
+  // Left out of every list, so out of the history too.
+  row('bad', '2024-03-04T13:00:00.000Z', 'four'),
 ];
 
 // Answers the range select with the rows in range, and the first-date select with the least date.

@@ -2,7 +2,7 @@ import { localMonthBounds } from '../../data/localDay';
 import { restoreTimeZone, setTimeZone } from '../../test/timeZone';
 import { addMonths, daysInMonth, heatLevel, leadingBlanks, minutesByDay, monthHours } from './monthHistory';
 
-const task = (dueDate: string, completedSubTasks = 1, duration = 25) => ({ dueDate, completedSubTasks, duration });
+const task = (dueDate: string, rounds = 1) => ({ dueDate, minutes: 25 * rounds });
 
 describe('month history', () => {
   afterEach(restoreTimeZone);

@@ -1,6 +1,4 @@
 import { oneDecimal } from '../../common/oneDecimal';
-import type { Task } from '../../data/task';
-import { taskMinutes } from './weeklyStats';
 
 /** A calendar month in local time; `month` counts from 0 (January). */
 export interface Month {
@@ -8,7 +6,11 @@ export interface Month {
   month: number;
 }
 
-type MonthTask = Pick<Task, 'duration' | 'completedSubTasks' | 'dueDate'>;
+/** A task as the calendar needs it: when it was due and the minutes it has had. */
+export interface MonthTask {
+  dueDate: Date | string;
+  minutes: number;
+}
 
 export function monthOf(date: Date): Month {
   return { year: date.getFullYear(), month: date.getMonth() };
@@ -44,7 +46,7 @@ export function minutesByDay(tasks: readonly MonthTask[], month: Month): number[
   for (const task of tasks) {
     const due = new Date(task.dueDate);
     if (due.getFullYear() !== month.year || due.getMonth() !== month.month) continue;
-    minutes[due.getDate() - 1] += taskMinutes(task);
+    minutes[due.getDate() - 1] += task.minutes;
   }
   return minutes;
 }

@@ -20,7 +20,7 @@ export interface StatisticsFigures {
 
 type StatTask = Pick<Task, 'duration' | 'completedSubTasks' | 'completed' | 'dueDate'>;
 
-export function taskMinutes(task: Pick<Task, 'duration' | 'completedSubTasks'>): number {
+export function taskMinutes(task: StatTask): number {
   return task.duration * task.completedSubTasks;
 }
 

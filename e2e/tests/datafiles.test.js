@@ -281,8 +281,8 @@ describe('a restore killed part way', () => {
       30000,
     );
 
-    // Kill as soon as the write shows in the log file: SQLite spills a transaction this large
-    // to the write-ahead log long before it commits.
+    // Kill once a megabyte of the write is in the log file: SQLite spills a transaction this
+    // large to the write-ahead log long before it commits.
     const wal = `${databasePath(home)}-wal`;
     const walSize = () => {
       try {
@@ -294,7 +294,7 @@ describe('a restore killed part way', () => {
     const start = walSize();
     await (await visible(driver, buttonNamed('Restore'))).click();
     const began = Date.now();
-    while (walSize() <= start && Date.now() - began < 20000) await sleep(2);
+    while (walSize() <= start + (1 << 20) && Date.now() - began < 20000) await sleep(2);
     const walAtKill = walSize();
     process.kill(app.pid, 'SIGKILL');
     const killedAfter = Date.now() - began;

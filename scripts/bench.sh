@@ -60,6 +60,9 @@ done
 echo "== statistics screen: 100,000 tasks, click to chart vs. the select alone"
 node "$root/bench/page/stats.mjs" "$build/kelvra" 3
 
+echo "== month history: 100,000 tasks, click to the month before vs. the select it needs, budget x1.5"
+node "$root/bench/page/month.mjs" "$build/kelvra" 3
+
 for mode in "${modes[@]}"; do
   echo "== ambient sounds: PSS with all five playing above the idle app, bound 150 MB (${mode%%=*})"
   node "$root/bench/page/sounds-memory.mjs" "${mode#*=}" "${KELVRA_BENCH_RUNS:-3}"

@@ -19,11 +19,9 @@ import {
   waitForExit,
   windowsOf,
 } from '../lib/harness.js';
+import { PYTHON, lineFrom, startSessionBus, stop } from '../lib/bus.js';
 import { byText, goTo, seedDatabase, visible } from '../lib/page.js';
 import { requireSink } from '../lib/sound.js';
-
-// The system's python has GLib's bindings; a user's python on PATH may not.
-const PYTHON = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 
 // Owns org.freedesktop.Notifications on the bus it is started on and writes every Notify call to
 // the file named by its argument, one JSON line each; prints "ready" once it owns the name.
@@ -72,44 +70,6 @@ def acquired(conn, name):
 Gio.bus_own_name_on_connection(bus, 'org.freedesktop.Notifications', Gio.BusNameOwnerFlags.NONE, acquired, None)
 GLib.MainLoop().run()
 `;
-
-function exitOf(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve(child.exitCode);
-  return new Promise((resolve) => child.once('exit', (code) => resolve(code)));
-}
-
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const done = exitOf(child);
-  child.kill('SIGTERM');
-  await done;
-}
-
-/** Waits until `child` prints a line matching `pattern` on standard output. */
-function lineFrom(child, pattern, what) {
-  return new Promise((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), 15000);
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      const match = pattern.exec(text);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match);
-      }
-    });
-    child.once('exit', () => reject(new Error(`${what}: exited early`)));
-  });
-}
-
-/** A private session bus: { address, stop }. */
-async function startSessionBus() {
-  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const [, address] = await lineFrom(daemon, /^(\S+)\n/, 'dbus-daemon');
-  return { address, stop: () => stop(daemon) };
-}
 
 /** The notification stand-in on `bus`: { calls(), stop }. */
 async function startNotificationServer(bus, dir) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/file_commands.hpp"
 #include "app/host_commands.hpp"
 #include "app/host_config.hpp"
 #include "app/paths.hpp"
@@ -9,6 +10,7 @@
 #include "assets/asset_handler.hpp"
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
+#include "platform/file_chooser.hpp"
 #include "platform/notifier.hpp"
 #include "platform/run.hpp"
 #include "sql/bridge.hpp"
@@ -29,6 +31,13 @@ int main() {
   router.set_command_handler([notifier = platform::desktop_notifier(config)](
                                  const std::string& cmd, const channel::Json& message) {
     return app::host_command(cmd, message, notifier);
+  });
+  const app::FileChooser chooser = platform::desktop_file_chooser();
+  router.add_command("saveFile", [chooser](const channel::Json& message, channel::Reply reply) {
+    app::save_file(message, chooser, std::move(reply));
+  });
+  router.add_command("openFile", [chooser](const channel::Json& message, channel::Reply reply) {
+    app::open_file(message, chooser, std::move(reply));
   });
 
   const assets::AssetHandler assets(assets::embedded_asset_table(), config.scheme);

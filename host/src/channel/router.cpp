@@ -33,6 +33,10 @@ void Router::add_plugin(std::string name, std::shared_ptr<Plugin> plugin) {
 
 void Router::set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
 
+void Router::add_command(std::string cmd, AsyncCommand command) {
+  commands_.insert_or_assign(std::move(cmd), std::move(command));
+}
+
 void Router::route(std::string_view text, const Sinks& sinks) {
   ParsedMessage parsed = parse_command_message(text);
   if (auto* fault = std::get_if<std::string>(&parsed)) {
@@ -69,6 +73,10 @@ void Router::route(std::string_view text, const Sinks& sinks) {
         return;
       }
       plugin->second->handle(word, message.fields, reply);
+      return;
+    }
+    if (const auto own = commands_.find(message.cmd); own != commands_.end() && own->second) {
+      own->second(message.fields, reply);
       return;
     }
     if (!command_handler_) {

@@ -27,10 +27,15 @@ struct Sinks {
 // The host's own commands: every `cmd` that is not addressed to a plug-in.
 using CommandHandler = std::function<Outcome(const std::string& cmd, const Json& message)>;
 
+// One own command that answers later (a dialog waits for the user), through `reply`.
+using AsyncCommand = std::function<void(const Json& message, Reply reply)>;
+
 class Router {
  public:
   void add_plugin(std::string name, std::shared_ptr<Plugin> plugin);
   void set_command_handler(CommandHandler handler);
+  // Takes `cmd` away from the command handler.
+  void add_command(std::string cmd, AsyncCommand command);
 
   // Parses `text` and answers it exactly once through `sinks.answer` (a message nested too deeply
   // with a failure that says so), or reports a malformed message through `sinks.console_error`
@@ -43,6 +48,7 @@ class Router {
  private:
   std::map<std::string, std::shared_ptr<Plugin>, std::less<>> plugins_;
   CommandHandler command_handler_;
+  std::map<std::string, AsyncCommand, std::less<>> commands_;
   bool shut_down_ = false;
 };
 

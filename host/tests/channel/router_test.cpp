@@ -279,3 +279,29 @@ TEST(Router, ShutdownReachesEachPluginOnce) {
 
 }  // namespace
 }  // namespace kelvra::channel
+
+namespace kelvra::channel {
+namespace {
+
+TEST(RouterOwnCommands, AnAddedCommandAnswersLaterOnceAndTheRestStillReachTheHandler) {
+  Router router = make_router();
+  std::optional<Reply> held;
+  router.add_command("saveFile", [&](const Json& message, Reply reply) {
+    EXPECT_EQ(message.value("title", ""), "t");
+    held = reply;
+  });
+  Recorder rec;
+  router.route(R"({"cmd":"saveFile","callback":1,"error":2,"title":"t"})", rec.sinks());
+  router.route(R"({"cmd":"greet","callback":3,"error":4,"name":"Ada"})", rec.sinks());
+  ASSERT_EQ(rec.answers.size(), 1u);
+  EXPECT_EQ(rec.answers[0].value, "hi Ada");
+  ASSERT_TRUE(held);
+  (*held)(Outcome::success(Json{{"saved", false}}));
+  (*held)(Outcome::failure("late"));
+  ASSERT_EQ(rec.answers.size(), 2u);
+  EXPECT_EQ(rec.answers[1].id, 1u);
+  EXPECT_EQ(rec.answers[1].value, (Json{{"saved", false}}));
+}
+
+}  // namespace
+}  // namespace kelvra::channel

@@ -1,5 +1,6 @@
 import { useId, useState, type FormEvent } from 'react';
 import { newTask, type Task } from '../data/task';
+import { NAME_MAX_LENGTH } from '../data/limits';
 import { insertTask } from '../data/tasks';
 import { settingsStore } from '../state/settingsStore';
 import { useRefetchTodayTasks, useTodayTasksByKey } from '../state/taskQueries';
@@ -41,7 +42,7 @@ export function AddTaskForm({ close }: { close: () => void }) {
         id={nameId}
         type="text"
         required
-        maxLength={50}
+        maxLength={NAME_MAX_LENGTH}
         placeholder="write your task name"
         value={task.name}
         onChange={(e) => setTask({ ...task, name: e.target.value })}

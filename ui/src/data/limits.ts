@@ -15,3 +15,9 @@ export const POMODORO_MINUTES: Range = { min: 20, max: 160, step: 5 };
 export function isWholeIn(value: unknown, range: Range): value is number {
   return Number.isInteger(value) && (value as number) >= range.min && (value as number) <= range.max;
 }
+
+/** Longest task name, in UTF-16 code units as a text input counts them (the add-task form). */
+export const NAME_MAX_LENGTH = 50;
+
+/** Longest description a restored task may have: no screen writes one, so this only bounds a file. */
+export const DESCRIPTION_MAX_LENGTH = 1000;

@@ -18,3 +18,14 @@ export function isOnLocalDay(date: Date | string, now: Date): boolean {
   const d = new Date(date);
   return d.getDate() === now.getDate() && d.getMonth() === now.getMonth() && d.getFullYear() === now.getFullYear();
 }
+
+/**
+ * The local calendar month `month` (0 to 11, may run past either end) of `year`, as the ISO
+ * texts of its first instant and of the next month's, in the form localDayBounds gives.
+ */
+export function localMonthBounds(year: number, month: number): { start: string; end: string } {
+  return {
+    start: new Date(year, month, 1).toISOString(),
+    end: new Date(year, month + 1, 1).toISOString(),
+  };
+}

@@ -7,6 +7,19 @@ import type { Task } from './task';
  */
 export type TaskRow = Record<string, unknown>;
 
+/** The table's columns in their order: the keys of every task in a backup. */
+export const TASK_COLUMNS = [
+  'id',
+  'name',
+  'description',
+  'due_date',
+  'repeat_daily',
+  'duration',
+  'completed_subtasks',
+  'total_subtasks',
+  'completed',
+] as const;
+
 export type RowCheck = { ok: true; task: Task } | { ok: false; problems: string[] };
 
 const DONE_ROUNDS: Range = { min: 0, max: ROUNDS.max, step: 1 };
@@ -40,7 +53,7 @@ function twoDigits(text: string, at: number): number {
  * every field must come back as written. (Comparing with toISOString() instead took three
  * times as long in Node, and every row of every fetch pays it.)
  */
-function dueInstant(value: unknown): Date | null {
+export function dueInstant(value: unknown): Date | null {
   if (typeof value !== 'string' || !ISO_UTC.test(value)) return null;
   const date = new Date(value);
   return date.getUTCMonth() + 1 === twoDigits(value, 5) &&
@@ -152,4 +165,44 @@ export function tasksFromRows(rows: readonly unknown[]): Task[] {
     console.error(`Task row ${shown(id)} left out: ${check.problems.join('; ')}`);
   }
   return tasks;
+}
+
+/** The row a task is stored as, in the form a select returns it. */
+export function taskToRow(task: Task): TaskRow {
+  return {
+    id: task.id,
+    name: task.name,
+    description: task.description,
+    due_date: task.dueDate instanceof Date ? task.dueDate.toISOString() : task.dueDate,
+    repeat_daily: task.repeatDaily ? 1 : 0,
+    duration: task.duration,
+    completed_subtasks: task.completedSubTasks,
+    total_subtasks: task.totalSubTasks,
+    completed: task.completed ? 1 : 0,
+  };
+}
+
+/** A task's due instant and its finished minutes: what a calendar of hours needs of a row. */
+export interface DoneMinutes {
+  dueDate: Date;
+  minutes: number;
+}
+
+/**
+ * The due instants and finished minutes of rows holding due_date, duration and
+ * completed_subtasks, checked as rowToTask checks those three columns; a row whose three
+ * values would not pass is left out, as it is from every list.
+ */
+export function doneMinutesFromRows(rows: readonly unknown[]): DoneMinutes[] {
+  const out: DoneMinutes[] = [];
+  for (const row of rows) {
+    if (typeof row !== 'object' || row === null) continue;
+    const { due_date, duration, completed_subtasks } = row as TaskRow;
+    const dueDate = dueInstant(due_date);
+    const length = wholeNumber(duration);
+    const done = wholeNumber(completed_subtasks);
+    if (dueDate === null || !isWholeIn(length, POMODORO_MINUTES) || !isWholeIn(done, DONE_ROUNDS)) continue;
+    out.push({ dueDate, minutes: length * done });
+  }
+  return out;
 }

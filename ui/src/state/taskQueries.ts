@@ -1,11 +1,14 @@
-import { useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
+import { keepPreviousData, useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { sameTask, type Task } from '../data/task';
-import { fetchAllTasks, fetchTodayTasks } from '../data/tasks';
-import { isOnLocalDay } from '../data/localDay';
+import { fetchAllTasks, fetchDoneMinutesBetween, fetchFirstDueDate, fetchTodayTasks } from '../data/tasks';
+import type { DoneMinutes } from '../data/taskRow';
+import { isOnLocalDay, localMonthBounds } from '../data/localDay';
 
 export const TODAY_TASKS_KEY = ['todaytasks'] as const;
 export const ALL_TASKS_KEY = ['alltasks'] as const;
+export const MONTH_TASKS_KEY = 'monthtasks';
+export const FIRST_DUE_DATE_KEY = ['firstduedate'] as const;
 
 /** Today's tasks: those due on the current local calendar day, in the order the database gave them. */
 export async function fetchTodayTaskList(): Promise<Task[]> {
@@ -52,6 +55,27 @@ export function useTodayTasksByKey(): UseQueryResult<Task[]> {
 
 export function useAllTasks(): UseQueryResult<Task[]> {
   return useQuery({ queryKey: ALL_TASKS_KEY, queryFn: fetchAllTasks });
+}
+
+/**
+ * The finished minutes of the tasks due in one local calendar month (`month` from 0). While
+ * another month loads, the one shown before stays, so paging through months does not flash an
+ * empty calendar.
+ */
+export function useMonthTasks(year: number, month: number): UseQueryResult<DoneMinutes[]> {
+  return useQuery({
+    queryKey: [MONTH_TASKS_KEY, year, month],
+    queryFn: () => {
+      const { start, end } = localMonthBounds(year, month);
+      return fetchDoneMinutesBetween(start, end);
+    },
+    placeholderData: keepPreviousData,
+  });
+}
+
+/** The due date of the first task ever recorded: how far back the history goes. */
+export function useFirstDueDate(): UseQueryResult<Date | null> {
+  return useQuery({ queryKey: FIRST_DUE_DATE_KEY, queryFn: fetchFirstDueDate });
 }
 
 /** Asks every current subscriber of today's tasks to fetch them again. */

@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { Settings } from '../../state/settings';
@@ -18,6 +19,13 @@ function row(label: string) {
   const value = () => Number(within(rowElement).getByText(/^\d+$/).textContent);
   return { down, up, value };
 }
+
+const renderScreen = () =>
+  render(
+    <QueryClientProvider client={new QueryClient()}>
+      <SettingsScreen />
+    </QueryClientProvider>,
+  );
 
 const saveButton = () => screen.getByRole('button', { name: /Save|Saving/ });
 
@@ -40,7 +48,7 @@ describe('SettingsScreen', () => {
     ['Long Break Time :', ['down', 'up', 'up'], [120, 15, 20]],
     ['number of sessions before long break:', ['down', 'up', 'up'], [30, 1, 2]],
   ] as const)('"%s" steps on its grid and wraps at both ends', (label, presses, shown) => {
-    render(<SettingsScreen />);
+    renderScreen();
     const counter = row(label);
     presses.forEach((press, i) => {
       fireEvent.click(counter[press]);
@@ -49,7 +57,7 @@ describe('SettingsScreen', () => {
   });
 
   it('saves the four counters with the timer never auto-starting, and shows stored values again after leaving unsaved', () => {
-    const { unmount } = render(<SettingsScreen />);
+    const { unmount } = renderScreen();
     fireEvent.click(row('Time For Pomodoro :').up);
     fireEvent.click(row('number of sessions before long break:').up);
     fireEvent.click(saveButton());
@@ -60,7 +68,7 @@ describe('SettingsScreen', () => {
 
     fireEvent.click(row('Long Break Time :').up);
     unmount();
-    render(<SettingsScreen />);
+    renderScreen();
     expect(row('Time For Pomodoro :').value()).toBe(25);
     expect(row('Long Break Time :').value()).toBe(15);
   });
@@ -77,7 +85,7 @@ describe('SettingsScreen', () => {
     };
 
     it('shows 2 s of spinner and 2 s of "Saved " after every click, also one made while "Saved " shows', () => {
-      render(<SettingsScreen />);
+      renderScreen();
       expect(phase()).toBe('Save');
 
       fireEvent.click(saveButton());
@@ -104,13 +112,13 @@ describe('SettingsScreen', () => {
 
     it('stores once on a double click', async () => {
       const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
-      render(<SettingsScreen />);
+      renderScreen();
       await user.dblClick(saveButton());
       expect(saves).toHaveLength(1);
     });
 
     it('leaves no timer behind when the screen is left mid-cycle', () => {
-      const { unmount } = render(<SettingsScreen />);
+      const { unmount } = renderScreen();
       fireEvent.click(saveButton());
       advance(2500);
       unmount();

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { StepCounter } from '../../common/StepCounter';
 import { SETTING_RANGES } from '../../state/settings';
 import { settingsStore } from '../../state/settingsStore';
+import { DataFileButtons } from './DataFileButtons';
 import { DeleteAllDataButton } from './DeleteAllDataButton';
 import { SaveSettingsButton } from './SaveSettingsButton';
 
@@ -54,6 +55,7 @@ export function SettingsScreen() {
         </div>
       </div>
       <DeleteAllDataButton />
+      <DataFileButtons />
     </div>
   );
 }

@@ -3,7 +3,12 @@ import { useAllTasks } from '../../state/taskQueries';
 import { makeTask } from '../../test/makeTask';
 import { StatisticsScreen } from './StatisticsScreen';
 
-vi.mock('../../state/taskQueries', () => ({ useAllTasks: vi.fn() }));
+// The month history below the chart has its own queries, answered here as an empty month.
+vi.mock('../../state/taskQueries', () => ({
+  useAllTasks: vi.fn(),
+  useMonthTasks: vi.fn(() => ({ data: [], isError: false, isPlaceholderData: false })),
+  useFirstDueDate: vi.fn(() => ({ data: null })),
+}));
 
 const mockedQuery = vi.mocked(useAllTasks);
 const answer = (result: object) => mockedQuery.mockReturnValue(result as ReturnType<typeof useAllTasks>);

@@ -1,5 +1,6 @@
 import { useAllTasks } from '../../state/taskQueries';
 import { ScrollPanel } from '../../common/ScrollPanel';
+import { MonthHistory } from './MonthHistory';
 import { WeeklyHoursChart } from './WeeklyHoursChart';
 import { statisticsFigures, weeklyChartPoints } from './weeklyStats';
 
@@ -37,6 +38,7 @@ export function StatisticsScreen() {
         <div className="aspect-video w-full rounded-xl bg-darkform pt-5 pr-10 pb-5">
           <WeeklyHoursChart data={points} />
         </div>
+        <MonthHistory />
       </ScrollPanel>
     </div>
   );

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/percent.hpp"
+#include "text/utf8_path.hpp"
 
 namespace kelvra::sql {
 namespace {
@@ -73,8 +74,11 @@ std::string with_query(std::string uri, const std::vector<std::pair<std::string,
 
 std::string file_uri(const std::filesystem::path& file) {
   // An empty authority ("file://" + path) keeps a path that starts with "//" from being read as a
-  // host name.
-  return "file://" + text::percent_encode(file.string(), "/");
+  // host name. A Windows name starting with a drive ("C:/x") takes a "/" before it, which SQLite
+  // drops again.
+  std::string path = text::generic_path_to_utf8(file);
+  if (file.has_root_name()) path.insert(0, "/");
+  return "file://" + text::percent_encode(path, "/");
 }
 
 Result<DatabaseTarget> map_connection_string(const std::string& connection,
@@ -95,7 +99,7 @@ Result<DatabaseTarget> map_connection_string(const std::string& connection,
   const Parameters& p = params.value();
 
   DatabaseTarget target;
-  target.file = config_dir / std::filesystem::path(std::string(name));
+  target.file = config_dir / text::utf8_to_path(name);
   target.in_memory = p.mode == "memory";
 
   std::vector<std::pair<std::string, std::string>> common;

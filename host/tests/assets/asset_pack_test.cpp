@@ -13,6 +13,7 @@
 #include "assets/brotli.hpp"
 #include "assets/embedded.hpp"
 #include "support/temp_dir.hpp"
+#include "text/utf8_path.hpp"
 
 namespace kelvra::assets {
 namespace {
@@ -135,7 +136,7 @@ TEST(AssetPack, RewritesOutputsOnlyWhenTheirContentChanges) {
     fs::last_write_time(output, long_ago);
   }
   EXPECT_NE(read_text(out / "embedded_assets.S")
-                .find(".incbin \"" + fs::absolute(out / "assets.bin").string() + "\""),
+                .find(".incbin \"" + text::generic_path_to_utf8(out / "assets.bin") + "\""),
             std::string::npos);
   EXPECT_NE(read_text(out / "embedded_assets.cpp").find(kScriptDigest), std::string::npos);
 

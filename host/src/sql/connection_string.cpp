@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -73,11 +74,14 @@ std::string with_query(std::string uri, const std::vector<std::pair<std::string,
 }  // namespace
 
 std::string file_uri(const std::filesystem::path& file) {
+  std::string path = text::path_to_utf8(file);
+  if constexpr (std::filesystem::path::preferred_separator == '\\') {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    // SQLite drops the "/" before a drive again ("/C:/x").
+    if (path.size() >= 2 && path[1] == ':') path.insert(0, "/");
+  }
   // An empty authority ("file://" + path) keeps a path that starts with "//" from being read as a
-  // host name. A Windows name starting with a drive ("C:/x") takes a "/" before it, which SQLite
-  // drops again.
-  std::string path = text::generic_path_to_utf8(file);
-  if (file.has_root_name()) path.insert(0, "/");
+  // host name.
   return "file://" + text::percent_encode(path, "/");
 }
 

@@ -52,8 +52,10 @@ cmake -S "$root/windows/dependencies" -B "$out/dependencies" -DCMAKE_INSTALL_PRE
   -DKELVRA_SQLITE_SOURCE="$sources/sqlite3" -DKELVRA_BROTLI_SOURCE="$sources/brotli" >/dev/null
 step cmake --build "$out/dependencies" -j"$jobs"
 
+# -O2 as on Linux: at -O3, GCC 12 warns of a std::string copy that cannot overlap (-Wrestrict).
 cmake -S "$root" -B "$out/core" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-mingw-w64.cmake" \
-  -DKELVRA_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DKELVRA_WERROR=ON >/dev/null
+  -DKELVRA_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  -DKELVRA_WERROR=ON >/dev/null
 step cmake --build "$out/core" -j"$jobs"
 
 # wineserver outlives the tests for a few seconds; stop this prefix's own when done.

@@ -3,7 +3,7 @@
 # and its unit tests for 64-bit Windows with Debian's MinGW-w64, and runs the tests under wine64.
 # Usage: scripts/test-windows.sh [build-dir]   (default build-windows)
 # SQLite and Brotli are built from Debian's source packages (apt-get source, which needs a
-# deb-src entry: scripts/setup.sh --test adds one), GoogleTest from /usr/src/googletest; all of
+# deb-src entry: scripts/setup.sh --windows adds one), GoogleTest from /usr/src/googletest; all of
 # it, and wine's prefix, stays under the build directory.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,9 +31,9 @@ unpack() {
   mkdir -p "$sources/download"
   codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
   (cd "$sources/download" && {
-    apt-get source --download-only -qq "$package" 2>/dev/null ||
-      apt-get source --download-only -qq "$package/$codename"
-  }) || die "apt-get source $package failed: is there a deb-src entry for Debian's archive? (scripts/setup.sh --test adds one)"
+    apt-get source -o APT::Sandbox::User=root --download-only -qq "$package" 2>/dev/null ||
+      apt-get source -o APT::Sandbox::User=root --download-only -qq "$package/$codename"
+  }) || die "apt-get source $package failed: is there a deb-src entry for Debian's archive? (scripts/setup.sh --windows adds one)"
   dsc="$(ls -t "$sources/download/${package}"_*.dsc | head -n1)"
   dpkg-source --no-check -x "$dsc" "$sources/$package" >/dev/null
 }

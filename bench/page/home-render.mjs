@@ -23,13 +23,18 @@ const OPEN_HOME = `
   return await new Promise((resolve) => {
     let domMs = null;
     const t0 = performance.now();
-    const observer = new MutationObserver(() => {
+    const check = () => {
       if (domMs === null && list() && cards() === count) {
         domMs = performance.now() - t0;
         observer.disconnect();
+        clearInterval(poll);
         requestAnimationFrame(() => requestAnimationFrame(() => resolve({ domMs, frameMs: performance.now() - t0 })));
       }
-    });
+    };
+    // The first visit can finish its list in a change the observer does not report (a revealed
+    // boundary); a short poll catches that one.
+    const observer = new MutationObserver(check);
+    const poll = setInterval(check, 10);
     observer.observe(document.getElementById('root'), { childList: true, subtree: true });
     link('Home').click();
   });

@@ -100,8 +100,9 @@ async function fiveSounds(mode, cache) {
       click(origin, ...tile);
       await sleep(300);
     }
-    // Each sound is fetched and decoded on its first play.
-    await sleep(8000);
+    // Each sound is fetched and decoded on its first play: the web process works at ~50 % of a
+    // core for 8 to 10 s on this machine under load, then settles at its playing cost.
+    await sleep(20000);
     const cpu = await cpuOver(app.pid, SECONDS);
     return { web: cpu.web, total: cpu.total };
   } finally {

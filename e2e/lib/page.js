@@ -6,7 +6,8 @@ import { after, before } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { launch, makeHome, waitFor } from './harness.js';
 
-export const CREATE_TABLE = `CREATE TABLE IF NOT EXISTS tasks (
+/** The tasks table as the app creates it, in the words SQLite keeps in sqlite_master. */
+export const TASKS_SCHEMA = `CREATE TABLE tasks (
       id TEXT PRIMARY KEY,
       name TEXT,
       description TEXT,
@@ -16,7 +17,8 @@ export const CREATE_TABLE = `CREATE TABLE IF NOT EXISTS tasks (
       completed_subtasks INTEGER,
       total_subtasks INTEGER,
       completed INTEGER
-    );`;
+    )`;
+export const CREATE_TABLE = `${TASKS_SCHEMA.replace('CREATE TABLE', 'CREATE TABLE IF NOT EXISTS')};`;
 
 /** The page's database file inside a HOME made by makeHome(). */
 export function databasePath(home) {
@@ -126,7 +128,9 @@ export function invokeFromPage(driver, cmd, extra = {}) {
   );
 }
 
-export async function visible(driver, locator, timeout = 10000) {
+// A wait ends as soon as its element shows; the limit only decides how long a failure takes. On a
+// busy machine a first look after a start took longer than 10 s, so it is 30.
+export async function visible(driver, locator, timeout = 30000) {
   const element = await driver.wait(until.elementLocated(locator), timeout);
   await driver.wait(until.elementIsVisible(element), timeout);
   return element;

@@ -13,20 +13,9 @@ import {
   sqlRows,
   sqlShell,
   taskCard,
+  TASKS_SCHEMA,
   visible,
 } from '../lib/page.js';
-
-const SCHEMA = `CREATE TABLE tasks (
-      id TEXT PRIMARY KEY,
-      name TEXT,
-      description TEXT,
-      due_date TEXT,
-      repeat_daily INTEGER,
-      duration INTEGER,
-      completed_subtasks INTEGER,
-      total_subtasks INTEGER,
-      completed INTEGER
-    )`;
 
 // Quotes of both kinds, SQL punctuation, a comment opener and three scripts, within 50 characters.
 const AWKWARD_NAME = `it's "done"; DROP TABLE tasks;-- 東京 Ωμέγα ß`;
@@ -53,7 +42,7 @@ describe('task storage in test.db', () => {
     assert.equal(sqlShell(home, 'PRAGMA journal_mode'), 'wal');
     assert.deepEqual(sqlRows(home, 'SELECT type, name, sql FROM sqlite_master ORDER BY name'), [
       { type: 'index', name: 'sqlite_autoindex_tasks_1', sql: null },
-      { type: 'table', name: 'tasks', sql: SCHEMA },
+      { type: 'table', name: 'tasks', sql: TASKS_SCHEMA },
     ]);
   });
 

@@ -1,5 +1,5 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach, vi } from 'vitest';
 
 // Radix measures its content through ResizeObserver, which jsdom lacks.
@@ -17,6 +17,10 @@ if (!('ResizeObserver' in globalThis)) {
 (globalThis as unknown as { jest: unknown }).jest = {
   advanceTimersByTime: (ms: number) => vi.advanceTimersByTime(ms),
 };
+
+// A menu or screen that loads its code on first use can take seconds to appear while the machine
+// is busy with other builds; waits that end in a failure anyway should not fail on a slow import.
+configure({ asyncUtilTimeout: 5000 });
 
 afterEach(() => {
   cleanup();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Kelvra needs on Debian 12, skipping what is there:
 # Debian's packages by name, a Node the page's build can use, and the page's npm packages.
-# Usage: scripts/setup.sh [--test]   (--test: also what the test levels need)
+# Usage: scripts/setup.sh [--test | --windows]   (--test: also what the test levels need;
+# --windows: also what `make test-windows` needs)
 # Runs as root or as a user who may use sudo.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,6 +14,9 @@ run_pkgs="gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 # at-spi2-core gives the tests' session bus the accessibility bus every desktop has (GTK's own
 # Recommends): without it GTK warns on stderr, which the e2e tests count as output.
 test_pkgs="clang libclang-rt-14-dev valgrind webkit2gtk-driver xvfb xauth x11-utils xdotool openbox at-spi2-core sqlite3 pulseaudio pulseaudio-utils sox libsox-fmt-all imagemagick desktop-file-utils appstream dbus-daemon python3-gi ffmpeg e2fsprogs clang-format"
+# The Windows cross build: MinGW-w64, wine to run its tests, and what building SQLite and Brotli
+# from Debian's source packages takes (dpkg-source; tclsh makes SQLite's amalgamation).
+windows_pkgs="g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl"
 # The page's build and test tools need Node ^20.19, ^22.13 or >= 24 (vite 8, jsdom 29). When the
 # system has none of these, this one is installed from the npm registry into .tools/node.
 node_version="20.20.2"
@@ -25,6 +29,7 @@ die() {
 
 want="$build_pkgs $run_pkgs"
 [ "${1:-}" = "--test" ] && want="$want $test_pkgs"
+[ "${1:-}" = "--windows" ] && want="$want $windows_pkgs"
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -59,6 +64,19 @@ node_fits() {
     node -e 'const [a, b] = process.versions.node.split(".").map(Number);
       process.exit((a === 20 && b >= 19) || (a === 22 && b >= 13) || a >= 24 ? 0 : 1)' 2>/dev/null
 }
+
+# `apt-get source` needs a deb-src entry: one for each archive the system already installs from.
+if [ "${1:-}" = "--windows" ] && ! apt-get indextargets --format '$(IDENTIFIER)' | grep -qx Sources; then
+  echo "setup: adding deb-src entries for Debian's archive"
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources
+  else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list
+  fi | "${sudo[@]}" tee /etc/apt/sources.list.d/kelvra-deb-src.sources >/dev/null
+  [ -f /etc/apt/sources.list.d/debian.sources ] ||
+    "${sudo[@]}" mv /etc/apt/sources.list.d/kelvra-deb-src.sources /etc/apt/sources.list.d/kelvra-deb-src.list
+  "${sudo[@]}" apt-get update -qq || die "apt-get update failed after adding deb-src entries"
+fi
 
 missing=()
 for p in $want; do installed "$p" || missing+=("$p"); done

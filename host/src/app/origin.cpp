@@ -1,23 +1,27 @@
 #include "app/origin.hpp"
 
-#include <glib.h>
-
+#include <algorithm>
 #include <regex>
 #include <string>
 
+#include "app/uri.hpp"
+
 namespace kelvra::app {
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
 
 bool is_private_origin(std::string_view uri, const HostConfig& config) {
-  const std::string text(uri);
-  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!parsed) return false;
-  const char* scheme = g_uri_get_scheme(parsed);
-  const char* host = g_uri_get_host(parsed);
-  const bool ok = scheme && host && g_ascii_strcasecmp(scheme, config.scheme.c_str()) == 0 &&
-                  g_ascii_strcasecmp(host, config.scheme_host.c_str()) == 0 &&
-                  g_uri_get_port(parsed) == -1 && g_uri_get_userinfo(parsed) == nullptr;
-  g_uri_unref(parsed);
-  return ok;
+  const auto parsed = parse_uri_authority(uri);
+  return parsed && !parsed->host.empty() && ascii_iequals(parsed->scheme, config.scheme) &&
+         ascii_iequals(parsed->host, config.scheme_host) && !parsed->has_port &&
+         !parsed->has_userinfo;
 }
 
 bool may_open_externally(std::string_view uri, const HostConfig& config) {

@@ -1,5 +1,6 @@
 #pragma once
-// Per-user folders of the program, named after its application identifier.
+// Per-user folders of the program, named after its application identifier. Each platform has its
+// own source: paths_xdg.cpp (XDG base directories) and paths_windows.cpp (known folders).
 
 #include <filesystem>
 #include <optional>
@@ -9,9 +10,11 @@
 
 namespace kelvra::app {
 
-// $XDG_CONFIG_HOME (or ~/.config) / identifier: where the database lives.
+// Where the database lives: $XDG_CONFIG_HOME (or ~/.config) / identifier; on Windows the
+// roaming application-data folder (RoamingAppData) / identifier.
 std::optional<std::filesystem::path> config_dir(std::string_view identifier = kAppIdentifier);
-// $XDG_DATA_HOME (or ~/.local/share) / identifier: where the web view keeps local storage.
+// Where the web view keeps local storage: $XDG_DATA_HOME (or ~/.local/share) / identifier; on
+// Windows the local application-data folder (LocalAppData) / identifier.
 std::optional<std::filesystem::path> data_dir(std::string_view identifier = kAppIdentifier);
 
 }  // namespace kelvra::app

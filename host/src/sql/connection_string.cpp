@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "text/percent.hpp"
+#include "text/utf8_path.hpp"
 
 namespace kelvra::sql {
 namespace {
@@ -72,9 +74,15 @@ std::string with_query(std::string uri, const std::vector<std::pair<std::string,
 }  // namespace
 
 std::string file_uri(const std::filesystem::path& file) {
+  std::string path = text::path_to_utf8(file);
+  if constexpr (std::filesystem::path::preferred_separator == '\\') {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    // SQLite drops the "/" before a drive again ("/C:/x").
+    if (path.size() >= 2 && path[1] == ':') path.insert(0, "/");
+  }
   // An empty authority ("file://" + path) keeps a path that starts with "//" from being read as a
   // host name.
-  return "file://" + text::percent_encode(file.string(), "/");
+  return "file://" + text::percent_encode(path, "/");
 }
 
 Result<DatabaseTarget> map_connection_string(const std::string& connection,
@@ -95,7 +103,7 @@ Result<DatabaseTarget> map_connection_string(const std::string& connection,
   const Parameters& p = params.value();
 
   DatabaseTarget target;
-  target.file = config_dir / std::filesystem::path(std::string(name));
+  target.file = config_dir / text::utf8_to_path(name);
   target.in_memory = p.mode == "memory";
 
   std::vector<std::pair<std::string, std::string>> common;

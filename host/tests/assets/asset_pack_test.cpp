@@ -13,6 +13,7 @@
 #include "assets/brotli.hpp"
 #include "assets/embedded.hpp"
 #include "support/temp_dir.hpp"
+#include "text/utf8_path.hpp"
 
 namespace kelvra::assets {
 namespace {
@@ -129,13 +130,15 @@ TEST(AssetPack, RewritesOutputsOnlyWhenTheirContentChanges) {
   EXPECT_EQ(first.value().reused, 0u);
   const std::vector<fs::path> outputs = {out / "assets.bin", out / "embedded_assets.S",
                                          out / "embedded_assets.cpp", out / "assets.manifest"};
-  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  // Whole seconds: Windows keeps file times in steps of 100 ns, FAT in steps of 2 s.
+  const auto long_ago = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() -
+                                                                 std::chrono::hours(24));
   for (const auto& output : outputs) {
     ASSERT_TRUE(fs::exists(output)) << output;
     fs::last_write_time(output, long_ago);
   }
   EXPECT_NE(read_text(out / "embedded_assets.S")
-                .find(".incbin \"" + fs::absolute(out / "assets.bin").string() + "\""),
+                .find(".incbin \"" + text::generic_path_to_utf8(out / "assets.bin") + "\""),
             std::string::npos);
   EXPECT_NE(read_text(out / "embedded_assets.cpp").find(kScriptDigest), std::string::npos);
 
@@ -191,7 +194,8 @@ TEST(EmbeddedAssets, GeneratedTableServesTheFilesItWasBuiltFrom) {
     ASSERT_TRUE(compressed) << relative;
     const auto bytes = brotli_decompress(*compressed);
     ASSERT_TRUE(bytes) << relative;
-    EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()), read_text(dist / relative))
+    EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()),
+              read_text(dist / text::utf8_to_path(relative)))
         << relative;
   }
   ASSERT_EQ(script_digests().size(), 1u);

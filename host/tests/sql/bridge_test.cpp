@@ -1,7 +1,6 @@
 #include "sql/bridge.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "support.hpp"
+#include "text/utf8_path.hpp"
 
 namespace kelvra::sql {
 namespace {
@@ -37,6 +37,19 @@ Json sql_msg(const std::string& db, const std::string& query, Json values = Json
   return {{"db", db}, {"query", query}, {"values", std::move(values)}};
 }
 
+#ifdef _WIN32
+// Whether nothing in this process keeps `file` open: SQLite opens its files on Windows without
+// delete sharing, so an open file cannot be renamed.
+bool nothing_holds(const std::filesystem::path& file) {
+  auto moved = file;
+  moved += ".moved";
+  std::error_code error;
+  std::filesystem::rename(file, moved, error);
+  if (error) return false;
+  std::filesystem::rename(moved, file);
+  return true;
+}
+#else
 // Open descriptors of this process on `file`: one per SQLite connection on it.
 int open_descriptors(const std::filesystem::path& file) {
   int count = 0;
@@ -47,6 +60,9 @@ int open_descriptors(const std::filesystem::path& file) {
   }
   return count;
 }
+
+bool nothing_holds(const std::filesystem::path& file) { return open_descriptors(file) == 0; }
+#endif
 
 class BridgeTest : public ::testing::Test {
  protected:
@@ -75,10 +91,12 @@ TEST_F(BridgeTest, FirstLoadCreatesTheDirectoryAndAWalDatabase) {
 
 TEST_F(BridgeTest, FileNamesAreTakenLiterally) {
   auto bridge = make();
-  for (std::string name : {"we#ird%20name.db", "a%3Fb.db", "sp ace&x=1.db"}) {
+  // The last name is UTF-8 that no ANSI code page holds whole.
+  for (std::string name : {"we#ird%20name.db", "a%3Fb.db", "sp ace&x=1.db",
+                           "caf\xC3\xA9 \xE6\x97\xA5\xF0\x9F\x8D\x85.db"}) {
     SCOPED_TRACE(name);
     expect_ok(call(*bridge, "load", load_msg("sqlite:" + name)), "sqlite:" + name);
-    EXPECT_TRUE(std::filesystem::exists(config() / name));
+    EXPECT_TRUE(std::filesystem::exists(config() / text::utf8_to_path(name)));
   }
 }
 
@@ -125,9 +143,12 @@ TEST_F(BridgeTest, ReloadReplacesThePoolAndClosesTheOldOne) {
               Json::array({0, 0}));
     ASSERT_TRUE(call(*bridge, "execute", sql_msg(db, "INSERT INTO t VALUES (?)", {i})).ok);
   }
+#ifndef _WIN32
   // One connection is open. SQLite may keep one closed connection's descriptor for reuse while
   // another connection in the process holds a lock on the file; six pools would need six.
+  // (Windows has no count of one file's handles in a process.)
   EXPECT_LE(open_descriptors(config() / "test.db"), 2);
+#endif
   expect_ok(call(*bridge, "select", sql_msg(db, "SELECT count(*) AS n FROM t")),
             Json::parse(R"([{"n":6}])"));
 }
@@ -445,7 +466,7 @@ TEST_F(BridgeTest, ShutdownClosesEveryPoolAndRefusesLaterWork) {
 
   bridge->shutdown();
   EXPECT_FALSE(std::filesystem::exists(config() / "test.db-wal"));
-  EXPECT_EQ(open_descriptors(config() / "test.db"), 0);
+  EXPECT_TRUE(nothing_holds(config() / "test.db"));
   expect_failure(call(*bridge, "select", sql_msg(db, "SELECT 1")),
                  "the database bridge has shut down");
   expect_failure(call(*bridge, "load", load_msg(db)), "the database bridge has shut down");

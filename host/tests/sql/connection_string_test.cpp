@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "text/utf8_path.hpp"
+
 namespace kelvra::sql {
 namespace {
 
@@ -24,7 +26,16 @@ TEST(ConnectionString, MapsToFileUriAndFlags) {
       {"sqlite:./test.db", kDir / "./test.db", base + "./test.db", rw, false},
       {"sqlite:/var/x.db", "/var/x.db", "file:///var/x.db", rw, false},
       {"sqlite://x.db", "//x.db", "file:////x.db", rw, false},
+#ifdef _WIN32
+      // A drive names a file outside the directory, as an absolute name does.
+      {"sqlite:c:d.db", "c:d.db", "file:///c%3Ad.db", rw, false},
+      {"sqlite:C:\\data\\x.db", "C:\\data\\x.db", "file:///C%3A/data/x.db", rw, false},
+#else
       {"sqlite:c:d.db", kDir / "c:d.db", base + "c%3Ad.db", rw, false},
+      {"sqlite:C:\\data\\x.db", kDir / "C:\\data\\x.db", base + "C%3A%5Cdata%5Cx.db", rw, false},
+#endif
+      {"sqlite:caf\xC3\xA9.db", kDir / text::utf8_to_path("caf\xC3\xA9.db"), base + "caf%C3%A9.db",
+       rw, false},
       {"sqlite:a b#c%d.db", kDir / "a b#c%d.db", base + "a%20b%23c%25d.db", rw, false},
       {"sqlite:test.db?", kDir / "test.db", base + "test.db", rw, false},
       {"sqlite:t.db?mode=ro&cache=shared&immutable=1&vfs=unix-none", kDir / "t.db",

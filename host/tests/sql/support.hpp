@@ -14,6 +14,7 @@
 
 #include "channel/outcome.hpp"
 #include "support/temp_dir.hpp"
+#include "text/utf8_path.hpp"
 
 namespace kelvra::sql::testing {
 
@@ -82,7 +83,8 @@ Outcome call(Plugin& plugin, const std::string& command, const Json& message) {
 // A direct connection for looking at what the bridge left in a file.
 struct RawDb {
   explicit RawDb(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(text::path_to_utf8(file).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
       ADD_FAILURE() << "cannot open " << file << ": " << sqlite3_errmsg(db);
   }
   ~RawDb() { sqlite3_close_v2(db); }

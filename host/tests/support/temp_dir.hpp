@@ -1,9 +1,8 @@
 #pragma once
 // A fresh directory for one test, removed with everything in it when the test is done.
 
-#include <stdlib.h>
-
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -12,10 +11,20 @@ namespace kelvra::test_support {
 
 class TempDir {
  public:
+  // mkdtemp is POSIX only; create_directory fails on a name that exists, which makes a random
+  // name as safe as mkdtemp's.
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
-    path_ = pattern;
+    const auto base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto candidate = base / ("kelvra-test-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("cannot create a directory under " + base.string());
   }
   ~TempDir() {
     std::error_code ignored;

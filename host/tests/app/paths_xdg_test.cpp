@@ -1,10 +1,10 @@
-#include "app/paths.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "app/paths.hpp"
 
 namespace kelvra::app {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/paths.hpp"
-
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "app/paths.hpp"
 
 namespace kelvra::app {
 namespace {

@@ -169,7 +169,7 @@ setup_as_sudo_user() {
     rm -rf /home/dev/kelvra/.tools /home/dev/kelvra/build*
     chown -R dev:dev /home/dev/kelvra
     su dev -c "cd ~/kelvra && NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS ./kelvra.sh setup-test"
-    make --version | head -n1
+    make --version | sed -n 1p
     dpkg-query -W -f="\${Package} \${Version}\n" xdotool
     su dev -c "~/kelvra/.tools/node/node_modules/.bin/node --version"
     test "$(stat -c %U /home/dev/kelvra/.tools/node)" = dev

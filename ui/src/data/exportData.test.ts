@@ -1,21 +1,8 @@
 import { restoreTimeZone, setTimeZone } from '../test/timeZone';
 import { exportFileName, tasksBackupJson, tasksCsv } from './exportData';
-import type { TaskRow } from './taskRow';
+import { makeTaskRow } from '../test/makeTask';
 
-function row(overrides: TaskRow = {}): TaskRow {
-  return {
-    id: 'abc',
-    name: 'Write',
-    description: '',
-    due_date: '2023-03-05T22:10:07.123Z',
-    repeat_daily: 0,
-    duration: 25,
-    completed_subtasks: 3,
-    total_subtasks: 4,
-    completed: 0,
-    ...overrides,
-  };
-}
+const row = makeTaskRow;
 
 const HEADER =
   'id,name,due (local time),due as stored (UTC),pomodoro minutes,rounds done,rounds planned,completed,minutes done';

@@ -1,21 +1,10 @@
 import { tasksBackupJson } from './exportData';
 import { planRestore, readBackup } from './restore';
+import { makeTaskRow } from '../test/makeTask';
 import { taskToRow, type TaskRow } from './taskRow';
 
-function row(overrides: TaskRow = {}): TaskRow {
-  return {
-    id: 'lq2x9k3m0lv7w1abc',
-    name: 'Write "report"; 日本語',
-    description: '',
-    due_date: '2023-03-05T22:10:07.123Z',
-    repeat_daily: 0,
-    duration: 25,
-    completed_subtasks: 3,
-    total_subtasks: 4,
-    completed: 0,
-    ...overrides,
-  };
-}
+const row = (overrides: TaskRow = {}) =>
+  makeTaskRow({ id: 'lq2x9k3m0lv7w1abc', name: 'Write "report"; 日本語', ...overrides });
 
 const file = (tasks: unknown, extra: Record<string, unknown> = {}) =>
   JSON.stringify({ format: 'kelvra-tasks', version: 1, tasks, ...extra });

@@ -2,23 +2,11 @@ import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { HostFailure, installFakeHost, installFakeSqlHost, statements } from '../test/fakeHost';
-import { makeTask } from '../test/makeTask';
+import { makeTask, makeTaskRow } from '../test/makeTask';
 import { createQueryClient } from './queryClient';
 import { keepEqualTasks, useAllTasks, useRefetchTodayTasks, useTodayTasks, useTodayTasksByKey } from './taskQueries';
 
-function row(id: string, dueDate: string) {
-  return {
-    id,
-    name: id,
-    description: '',
-    due_date: dueDate,
-    repeat_daily: 0,
-    duration: 25,
-    completed_subtasks: 0,
-    total_subtasks: 4,
-    completed: 0,
-  };
-}
+const row = (id: string, dueDate: string) => makeTaskRow({ id, name: id, due_date: dueDate, completed_subtasks: 0 });
 
 let client: QueryClient;
 function wrapper({ children }: { children: ReactNode }) {

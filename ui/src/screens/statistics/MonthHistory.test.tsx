@@ -2,22 +2,12 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import type { CommandMessage } from '../../host/invoke';
 import { installFakeSqlHost } from '../../test/fakeHost';
+import { makeTaskRow } from '../../test/makeTask';
 import { restoreTimeZone, setTimeZone } from '../../test/timeZone';
 import { MonthHistory } from './MonthHistory';
 
-function row(id: string, dueDate: string, rounds: unknown) {
-  return {
-    id,
-    name: id,
-    description: '',
-    due_date: dueDate,
-    repeat_daily: 0,
-    duration: 30,
-    completed_subtasks: rounds,
-    total_subtasks: 4,
-    completed: 0,
-  };
-}
+const row = (id: string, dueDate: string, rounds: unknown) =>
+  makeTaskRow({ id, name: id, due_date: dueDate, duration: 30, completed_subtasks: rounds });
 
 // What the table holds: the first task in January 2024, then two in February and one in March
 // beside a row that holds no task.
@@ -34,7 +24,7 @@ const ROWS = [
 function answer(message: CommandMessage) {
   const values = message.values as string[];
   if (String(message.query).includes('min(due_date)')) return [{ first: ROWS[0].due_date }];
-  return ROWS.filter((r) => r.due_date >= values[0] && r.due_date < values[1]);
+  return ROWS.filter((r) => String(r.due_date) >= values[0] && String(r.due_date) < values[1]);
 }
 
 describe('MonthHistory', () => {

@@ -25,17 +25,6 @@ constexpr std::size_t kMaxExtension = 10;
 // NAME_MAX of the usual Linux file systems, in bytes.
 constexpr std::size_t kMaxFileName = 255;
 
-text::Result<std::string> short_text(const channel::Args& args, std::string_view key,
-                                     std::size_t max) {
-  auto value = args.string(key);
-  if (!value) return value;
-  const auto length = text::utf8_length(value.value());
-  if (!length) return text::Error{args.invalid(key, "not valid UTF-8")};
-  if (*length > max)
-    return text::Error{args.invalid(key, "longer than " + std::to_string(max) + " characters")};
-  return value;
-}
-
 // A name for the chooser's name field: one plain file name, never a path.
 text::Result<std::string> file_name(const channel::Args& args, std::string_view key) {
   auto value = args.string(key);
@@ -72,7 +61,7 @@ text::Result<std::vector<FileType>> file_types(const channel::Args& args, std::s
       return text::Error{
           args.invalid(key, "entry " + std::to_string(i + 1) + " " + std::string(what))};
     };
-    auto label = short_text(entry, "label", kMaxLabel);
+    auto label = entry.short_text("label", kMaxLabel);
     if (!label) return bad("has no label of at most " + std::to_string(kMaxLabel) + " characters");
     auto extension = entry.string("extension");
     if (!extension || !plain_extension(extension.value())) {
@@ -115,7 +104,7 @@ SaveTarget save_target(const ChosenFile& chosen, const std::vector<FileType>& ty
 
 void save_file(const Json& message, const FileChooser& chooser, channel::Reply reply) {
   const channel::Args args(message, "saveFile");
-  auto title = short_text(args, "title", kMaxTitle);
+  auto title = args.short_text("title", kMaxTitle);
   if (!title) return reply(Outcome::failure(title.error()));
   auto name = file_name(args, "suggestedName");
   if (!name) return reply(Outcome::failure(name.error()));
@@ -145,7 +134,7 @@ void save_file(const Json& message, const FileChooser& chooser, channel::Reply r
 
 void open_file(const Json& message, const FileChooser& chooser, channel::Reply reply) {
   const channel::Args args(message, "openFile");
-  auto title = short_text(args, "title", kMaxTitle);
+  auto title = args.short_text("title", kMaxTitle);
   if (!title) return reply(Outcome::failure(title.error()));
   auto types = file_types(args, "types", nullptr);
   if (!types) return reply(Outcome::failure(types.error()));

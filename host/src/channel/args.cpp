@@ -1,5 +1,7 @@
 #include "channel/args.hpp"
 
+#include "text/utf8.hpp"
+
 namespace kelvra::channel {
 namespace {
 
@@ -67,6 +69,16 @@ text::Result<std::string> Args::string(std::string_view key) const {
   if (!value) return missing(key);
   if (!value->is_string()) return wrong_kind(key, *value, "a string");
   return value->get<std::string>();
+}
+
+text::Result<std::string> Args::short_text(std::string_view key, std::size_t max) const {
+  auto value = string(key);
+  if (!value) return value;
+  const auto length = text::utf8_length(value.value());
+  if (!length) return text::Error{invalid(key, "not valid UTF-8")};
+  if (*length > max)
+    return text::Error{invalid(key, "longer than " + std::to_string(max) + " characters")};
+  return value;
 }
 
 text::Result<std::optional<std::string>> Args::optional_string(std::string_view key) const {

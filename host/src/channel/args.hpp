@@ -2,6 +2,7 @@
 // Reading a command's arguments from its message, with the one failure text the page sees for a
 // missing argument or one of the wrong JSON kind.
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ class Args {
   Args(const nlohmann::json& message, std::string_view command);
 
   text::Result<std::string> string(std::string_view key) const;
+  // A string that is valid UTF-8 and at most `max` characters long; otherwise the reason is
+  // "not valid UTF-8" or "longer than <max> characters".
+  text::Result<std::string> short_text(std::string_view key, std::size_t max) const;
   // Absent and null both mean "not given".
   text::Result<std::optional<std::string>> optional_string(std::string_view key) const;
   text::Result<nlohmann::json> list(std::string_view key) const;

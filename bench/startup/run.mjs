@@ -28,11 +28,14 @@ const build = path.resolve(process.argv[2] ?? 'build');
 const rounds = Number(process.argv[3] ?? 5);
 const xwatch = xwatchAt(build);
 
+// KELVRA_BENCH_FLOORS=bare,router measures those floors only (the one-line page is always
+// measured: every ratio is against it); KELVRA_BENCH_MODES=2 the second mode only (1,2: both).
+const only = process.env.KELVRA_BENCH_FLOORS?.split(',');
 const floors = [
   ['one-line page', 'kelvra_floor_bare'],
   ['React alone', 'kelvra_floor_react'],
   ['React + router', 'kelvra_floor_router'],
-].filter(([, exe]) => existsSync(path.join(build, exe)));
+].filter(([, exe], k) => existsSync(path.join(build, exe)) && (k === 0 || !only || only.includes(exe.slice(13))));
 const pages = [...floors, ['the app', 'kelvra']];
 
 const gpu = hasRenderNode();
@@ -49,6 +52,8 @@ if (!gpu) {
   // The app's own build is named kelvra_webkit_choice; the floors' carry the suffix.
   modes[1].exe = (exe) => (exe === 'kelvra' ? 'kelvra_webkit_choice' : `${exe}_webkit_choice`);
 }
+const chosen = process.env.KELVRA_BENCH_MODES?.split(',').map(Number);
+if (chosen) modes.splice(0, modes.length, ...modes.filter((_, k) => chosen.includes(k + 1)));
 const exeOf = (mode, exe) => path.join(build, mode.exe ? mode.exe(exe) : exe);
 
 async function measure(binary, env, cache, withCpu) {

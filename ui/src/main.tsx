@@ -4,7 +4,7 @@ import { startRootLoader } from './screens/shell/rootLoader';
 // Start-up timeline marks, read by bench/startup.
 performance.mark('kelvra:main');
 // The root loader's statement goes to the host first, from this small script, so the host
-// opens the database while the web view is still compiling the app; the app (fetched alongside,
-// see vite.config.ts) then renders as soon as both are done.
+// opens the database while the web view is still fetching and compiling the app, which then
+// renders as soon as both are done.
 startRootLoader();
 import('./app').catch((error: unknown) => console.error('the page cannot start:', error));

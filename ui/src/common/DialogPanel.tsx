@@ -12,10 +12,13 @@ export function keepOpenOnPointerDownOutside(event: PointerDownOutside): void {
 }
 
 export function DialogPanel({
+  id,
   title,
   onCloseAutoFocus,
   children,
 }: {
+  /** The panel's id, for a trigger of the dialog's own that names it in aria-controls. */
+  id?: string;
   title: string;
   onCloseAutoFocus?: (event: Event) => void;
   children: ReactNode;
@@ -24,6 +27,7 @@ export function DialogPanel({
     <Dialog.Portal>
       <Dialog.Overlay className="fixed inset-0 z-50 bg-black/50 backdrop-blur-[4px] data-[state=closed]:animate-overlay-out" />
       <Dialog.Content
+        {...(id ? { id } : {})}
         aria-describedby={undefined}
         onPointerDownOutside={keepOpenOnPointerDownOutside}
         onCloseAutoFocus={onCloseAutoFocus}

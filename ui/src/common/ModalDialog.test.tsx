@@ -1,6 +1,7 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
+import { deferred } from '../test/deferred';
 import { ModalDialog } from './ModalDialog';
 
 function Draft({ close }: { close: () => void }) {
@@ -38,7 +39,8 @@ describe('ModalDialog', () => {
     const trigger = renderDialog();
     await user.click(trigger);
     expect(trigger).toHaveAttribute('aria-expanded', 'true');
-    const input = screen.getByRole('textbox', { name: 'draft' });
+    const input = await screen.findByRole('textbox', { name: 'draft' });
+    expect(trigger).toHaveAttribute('aria-controls', screen.getByRole('dialog').id);
     expect(input).toHaveFocus();
     await user.type(input, 'half written');
 
@@ -54,7 +56,7 @@ describe('ModalDialog', () => {
     const user = userEvent.setup();
     const trigger = renderDialog();
     await user.click(trigger);
-    await user.click(screen.getByRole('button', { name: 'Done' }));
+    await user.click(await screen.findByRole('button', { name: 'Done' }));
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(trigger).toHaveAttribute('aria-expanded', 'false');
 
@@ -75,6 +77,7 @@ describe('ModalDialog', () => {
       </ModalDialog>,
     );
     await user.click(screen.getByRole('button', { name: 'Edit draft' }));
+    await screen.findByRole('dialog');
     await user.keyboard('{Escape}');
     act(() => lateClose());
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -84,7 +87,7 @@ describe('ModalDialog', () => {
     const user = userEvent.setup();
     const trigger = renderDialog();
     await user.click(trigger);
-    const dialog = screen.getByRole('dialog');
+    const dialog = await screen.findByRole('dialog');
     for (let i = 0; i < 5; i++) {
       await user.tab();
       expect(dialog).toContainElement(document.activeElement as HTMLElement);
@@ -100,6 +103,7 @@ describe('ModalDialog', () => {
     const user = userEvent.setup();
     const trigger = renderDialog();
     await user.click(trigger);
+    await screen.findByRole('dialog');
     // Radix listens for pointerdown on the document once the panel has mounted.
     await new Promise((r) => setTimeout(r, 0));
     // A primary press is settled by the click that ends it.
@@ -107,5 +111,69 @@ describe('ModalDialog', () => {
     if (init.button === 0) fireEvent.click(document.body, init);
     await act(() => new Promise((r) => setTimeout(r, 0)));
     expect(screen.queryByRole('dialog') !== null).toBe(staysOpen);
+  });
+});
+
+// The dialog code arrives on the first opening of any dialog. These start from fresh modules, so
+// the code is not in yet, and let it arrive (or fail) when the test says.
+describe('ModalDialog, opened before its code is in', () => {
+  let gate = deferred();
+
+  beforeEach(() => {
+    vi.resetModules();
+    gate = deferred();
+    vi.doMock('./ModalPanel', async (importOriginal) => {
+      await gate.promise;
+      return importOriginal();
+    });
+  });
+
+  afterEach(() => {
+    vi.doUnmock('./ModalPanel');
+  });
+
+  async function renderFresh() {
+    const { ModalDialog: FreshDialog } = await import('./ModalDialog');
+    render(
+      <FreshDialog trigger="open" triggerLabel="Edit draft">
+        {(close) => <Draft close={close} />}
+      </FreshDialog>,
+    );
+    return screen.getByRole('button', { name: 'Edit draft' });
+  }
+
+  it('says it is open at once, and shows the panel with the focus inside once the code is in', async () => {
+    const trigger = await renderFresh();
+    fireEvent.click(trigger);
+    expect(trigger).toHaveAttribute('aria-expanded', 'true');
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    await act(async () => gate.resolve());
+    expect(await screen.findByRole('textbox', { name: 'draft' })).toHaveFocus();
+  });
+
+  it('closed again before the code came, it stays closed when the code comes', async () => {
+    const trigger = await renderFresh();
+    fireEvent.click(trigger);
+    fireEvent.click(trigger);
+    await act(async () => gate.resolve());
+    await new Promise((r) => setTimeout(r, 0));
+    expect(trigger).toHaveAttribute('aria-expanded', 'false');
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('closes again when the code cannot be loaded, and tries again at the next opening', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const trigger = await renderFresh();
+    fireEvent.click(trigger);
+    await act(async () => gate.reject(new Error('offline')));
+    await waitFor(() => expect(trigger).toHaveAttribute('aria-expanded', 'false'));
+    expect(error).toHaveBeenCalledWith('the dialog cannot open:', expect.any(Error));
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    gate = deferred();
+    gate.resolve();
+    fireEvent.click(trigger);
+    expect(await screen.findByRole('dialog')).toBeInTheDocument();
   });
 });

@@ -1,7 +1,25 @@
-import * as Dialog from '@radix-ui/react-dialog';
-import { useCallback, useRef, useState, type ReactNode } from 'react';
-import { DialogPanel } from './DialogPanel';
+import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { SHORTCUT_KEYS, useShortcut, type Shortcut } from './shortcuts';
+
+// The dialog code (Radix's dialog with its focus trap, scroll lock and dismissal layers) is not
+// needed to draw a screen, only to open a dialog; it is loaded on the first opening of any
+// dialog and kept. Until then the trigger is a plain button that already says what it opens.
+type PanelModule = typeof import('./ModalPanel');
+
+let loaded: PanelModule | null = null;
+let loading: Promise<PanelModule> | null = null;
+
+/** Loads the dialog code once; after a failed load the next call tries again. */
+export function loadModalPanel(): Promise<PanelModule> {
+  loading ??= import('./ModalPanel').then(
+    (module) => (loaded = module),
+    (error: unknown) => {
+      loading = null;
+      throw error;
+    },
+  );
+  return loading;
+}
 
 export function ModalDialog({
   trigger,
@@ -23,6 +41,27 @@ export function ModalDialog({
   const openRef = useRef(open);
   openRef.current = open;
   const triggerRef = useRef<HTMLButtonElement>(null);
+  const panelId = useId();
+  const [panel, setPanel] = useState<PanelModule | null>(loaded);
+  const Panel = (panel ?? loaded)?.ModalPanel;
+
+  useEffect(() => {
+    if (!open || Panel) return;
+    let current = true;
+    loadModalPanel().then(
+      (module) => {
+        if (current) setPanel(module);
+      },
+      (error: unknown) => {
+        console.error('the dialog cannot open:', error);
+        if (current) setOpen(false);
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [open, Panel]);
+
   // Content closes its dialog the way a user would, through the trigger, so the open flag
   // has exactly one owner. A close that arrives after the dialog was already closed (a slow
   // save finishing after Escape) must not toggle it open again.
@@ -30,7 +69,7 @@ export function ModalDialog({
     if (openRef.current) triggerRef.current?.click();
   }, []);
 
-  // Opened by its key, the dialog gives the focus back to where it was, not to its trigger.
+  // Opened by its key, the dialog gives the focus back to where it was; otherwise to its trigger.
   const returnFocusTo = useRef<HTMLElement | null>(null);
   useShortcut(shortcut, () => {
     const focused = document.activeElement;
@@ -40,28 +79,33 @@ export function ModalDialog({
   const restoreFocus = (event: Event) => {
     const target = returnFocusTo.current;
     returnFocusTo.current = null;
-    if (target?.isConnected) {
-      event.preventDefault();
-      target.focus();
-    }
+    event.preventDefault();
+    (target?.isConnected ? target : triggerRef.current)?.focus();
   };
 
+  const title = triggerLabel ?? triggerTitle ?? 'Dialog';
   return (
-    <Dialog.Root open={open} onOpenChange={setOpen}>
-      <Dialog.Trigger
+    <>
+      <button
         ref={triggerRef}
+        type="button"
         className={triggerClassName}
         title={triggerTitle}
         aria-label={triggerLabel}
         aria-keyshortcuts={shortcut && SHORTCUT_KEYS[shortcut].aria}
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        aria-controls={open && Panel ? panelId : undefined}
+        data-state={open ? 'open' : 'closed'}
+        onClick={() => setOpen(!openRef.current)}
       >
         {trigger}
-      </Dialog.Trigger>
-      {/* Radix mounts the panel only while open (the overlay lingers for its fade-out), so
-          every opening starts the content afresh. */}
-      <DialogPanel title={triggerLabel ?? triggerTitle ?? 'Dialog'} onCloseAutoFocus={restoreFocus}>
-        {open && children(close)}
-      </DialogPanel>
-    </Dialog.Root>
+      </button>
+      {Panel && (
+        <Panel id={panelId} open={open} onOpenChange={setOpen} title={title} onCloseAutoFocus={restoreFocus}>
+          {open && children(close)}
+        </Panel>
+      )}
+    </>
   );
 }

@@ -71,7 +71,7 @@ const cardOf = (name: string) => screen.getByRole('button', { name }).closest('l
 
 async function openAddDialog(user: ReturnType<typeof userEvent.setup>) {
   await user.click(screen.getByTitle('add new task'));
-  return screen.getByRole('dialog');
+  return screen.findByRole('dialog');
 }
 
 beforeEach(() => {

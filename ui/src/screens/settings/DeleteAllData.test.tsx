@@ -10,11 +10,11 @@ const chosen = makeTask({ id: 'k1', name: 'read', dueDate: new Date(2024, 2, 13,
 
 const prompt = () => screen.queryByText('you about to delete all your data !!');
 
-function openPrompt() {
+async function openPrompt() {
   render(<DeleteAllDataButton />);
   expect(prompt()).toBeNull();
   fireEvent.click(screen.getByRole('button', { name: 'Delete All Data' }));
-  expect(prompt()).toBeInTheDocument();
+  expect(await screen.findByText('you about to delete all your data !!')).toBeInTheDocument();
 }
 
 describe('delete all data', () => {
@@ -22,18 +22,18 @@ describe('delete all data', () => {
     currentTaskStore.getState().setCurrentTask(chosen);
   });
 
-  it('Cancel closes the dialog and changes nothing', () => {
+  it('Cancel closes the dialog and changes nothing', async () => {
     vi.mocked(deleteAllTasks).mockResolvedValue(undefined);
-    openPrompt();
+    await openPrompt();
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(prompt()).toBeNull();
     expect(deleteAllTasks).not.toHaveBeenCalled();
     expect(currentTaskStore.getState().currentTask).toEqual(chosen);
   });
 
-  it('Delete starts the deletion, clears the chosen task and closes the dialog', () => {
+  it('Delete starts the deletion, clears the chosen task and closes the dialog', async () => {
     vi.mocked(deleteAllTasks).mockResolvedValue(undefined);
-    openPrompt();
+    await openPrompt();
     fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
     expect(deleteAllTasks).toHaveBeenCalledTimes(1);
     expect(currentTaskStore.getState().currentTask).toBeNull();
@@ -44,7 +44,7 @@ describe('delete all data', () => {
     const failure = new Error('database is locked');
     vi.mocked(deleteAllTasks).mockRejectedValue(failure);
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
-    openPrompt();
+    await openPrompt();
     fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
     expect(prompt()).toBeNull();
     expect(currentTaskStore.getState().currentTask).toBeNull();

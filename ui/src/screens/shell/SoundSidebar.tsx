@@ -13,9 +13,10 @@ export const SOUNDS = [
 
 export function SoundSidebar() {
   const open = sidebarStore((s) => s.open);
-  // The tiles (and their pictures) come in with the first opening; nothing can play before.
-  // From then on, closing only clips them: they stay mounted so playing sounds go on. While
-  // clipped they are inert, so Tab cannot land on a control nobody can see.
+  // The panel with its tiles (and their pictures) comes in with the first opening; nothing can
+  // play before, and a start draws no scroll area nobody can see. From then on, closing only
+  // clips them: they stay mounted so playing sounds go on. While clipped they are inert, so Tab
+  // cannot land on a control nobody can see.
   const [opened, setOpened] = useState(open);
   if (open && !opened) setOpened(true);
   return (
@@ -26,16 +27,17 @@ export function SoundSidebar() {
       inert={!open}
       className={`h-full shrink-0 overflow-hidden transition-[width] duration-200 ${open ? 'w-32' : 'w-0'}`}
     >
-      <ScrollPanel className="h-full w-32 bg-dark200">
-        <div className="grid grid-cols-1 gap-2 px-4 py-2">
-          {opened &&
-            SOUNDS.map((sound) => (
+      {opened && (
+        <ScrollPanel className="h-full w-32 bg-dark200">
+          <div className="grid grid-cols-1 gap-2 px-4 py-2">
+            {SOUNDS.map((sound) => (
               <div key={sound.src} className="flex items-center justify-center">
                 <SoundTile src={sound.src} img={sound.img} />
               </div>
             ))}
-        </div>
-      </ScrollPanel>
+          </div>
+        </ScrollPanel>
+      )}
     </aside>
   );
 }

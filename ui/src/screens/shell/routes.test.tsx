@@ -213,7 +213,7 @@ describe('new task button', () => {
     renderAt('/data');
     await screen.findByRole('heading', { name: 'statistics screen' });
     await user.click(screen.getByRole('button', { name: 'New Task' }));
-    const dialog = screen.getByRole('dialog', { name: 'New Task' });
+    const dialog = await screen.findByRole('dialog', { name: 'New Task' });
     expect(within(dialog).getByRole('textbox', { name: 'Task name :' })).toHaveFocus();
     expect(within(dialog).getByRole('button', { name: 'Add task' })).toBeInTheDocument();
   });
@@ -249,7 +249,7 @@ describe('keyboard shortcuts', () => {
     dataLink.focus();
 
     await user.keyboard('{Control>}n{/Control}');
-    const dialog = screen.getByRole('dialog', { name: 'New Task' });
+    const dialog = await screen.findByRole('dialog', { name: 'New Task' });
     const name = within(dialog).getByRole('textbox', { name: 'Task name :' });
     expect(name).toHaveFocus();
     await user.keyboard('a b{Control>}2{/Control}{Control>}n{/Control}');

@@ -39,7 +39,10 @@ def on_call(conn, sender, path, iface, method, params, invocation):
         log.write(json.dumps({'method': method, 'title': title, 'currentName': name, 'filters': filters}) + '\\n')
     invocation.return_value(GLib.Variant('(o)', (handle,)))
     plan = json.load(open(plan_path))
-    results = {}
+    # GTK 3 reads "uris" from every response without checking that it is there: a cancel without
+    # it crashed the program under test now and then. A desktop's portal sends it in every
+    # response, empty when the dialog was cancelled.
+    results = {'uris': GLib.Variant('as', [])}
     if plan.get('response', 1) == 0:
         results['uris'] = GLib.Variant('as', ['file://' + urllib.parse.quote(plan['path'])])
         index = plan.get('filter')

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { loadOnce } from './loadOnce';
 import { SHORTCUT_KEYS, useShortcut, type Shortcut } from './shortcuts';
 
 // The dialog code (Radix's dialog with its focus trap, scroll lock and dismissal layers) is not
@@ -6,20 +7,7 @@ import { SHORTCUT_KEYS, useShortcut, type Shortcut } from './shortcuts';
 // dialog and kept. Until then the trigger is a plain button that already says what it opens.
 type PanelModule = typeof import('./ModalPanel');
 
-let loaded: PanelModule | null = null;
-let loading: Promise<PanelModule> | null = null;
-
-/** Loads the dialog code once; after a failed load the next call tries again. */
-export function loadModalPanel(): Promise<PanelModule> {
-  loading ??= import('./ModalPanel').then(
-    (module) => (loaded = module),
-    (error: unknown) => {
-      loading = null;
-      throw error;
-    },
-  );
-  return loading;
-}
+const modalPanel = loadOnce(() => import('./ModalPanel'));
 
 export function ModalDialog({
   trigger,
@@ -42,13 +30,13 @@ export function ModalDialog({
   openRef.current = open;
   const triggerRef = useRef<HTMLButtonElement>(null);
   const panelId = useId();
-  const [panel, setPanel] = useState<PanelModule | null>(loaded);
-  const Panel = (panel ?? loaded)?.ModalPanel;
+  const [panel, setPanel] = useState<PanelModule | null>(modalPanel.loaded());
+  const Panel = (panel ?? modalPanel.loaded())?.ModalPanel;
 
   useEffect(() => {
     if (!open || Panel) return;
     let current = true;
-    loadModalPanel().then(
+    modalPanel.load().then(
       (module) => {
         if (current) setPanel(module);
       },

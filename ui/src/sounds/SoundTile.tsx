@@ -1,27 +1,19 @@
 import { useEffect, useRef, useState } from 'react';
 import { PauseIcon, PlayIcon } from '../common/icons';
+import { loadOnce } from '../common/loadOnce';
 import { createLoopPlayer, type LoopPlayer } from './loopPlayer';
 
 // The volume slider (Radix) is needed only once a sound plays, so its code is not part of the
 // page's first script. A first play fetches and decodes the sound anyway, which takes far
 // longer than this load.
 type SliderModule = typeof import('./VolumeSlider');
-let sliderModule: SliderModule | null = null;
-let sliderLoading: Promise<SliderModule> | null = null;
+const volumeSlider = loadOnce(() => import('./VolumeSlider'));
 
-export function loadVolumeSlider(): Promise<SliderModule> {
-  sliderLoading ??= import('./VolumeSlider').then(
-    (module) => (sliderModule = module),
-    (error: unknown) => {
-      sliderLoading = null; // the next play tries again
-      throw error;
-    },
-  );
-  return sliderLoading;
-}
+/** Loads the slider's code; after a failed load the next play tries again. */
+export const loadVolumeSlider = volumeSlider.load;
 
 function useVolumeSlider(wanted: boolean): SliderModule | null {
-  const [module, setModule] = useState(sliderModule);
+  const [module, setModule] = useState(volumeSlider.loaded());
   useEffect(() => {
     if (!wanted || module) return;
     let live = true;

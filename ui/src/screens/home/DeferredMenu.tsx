@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode, type Ref } from 'react';
+import { loadOnce } from '../../common/loadOnce';
 
 // Headless UI's menu brings its focus, hover and positioning libraries along (an 88 kB chunk),
 // none of it needed to draw a screen, and a mounted Headless UI menu costs more than the row
@@ -8,16 +9,8 @@ import { useEffect, useRef, useState, type ReactNode, type Ref } from 'react';
 
 type HeadlessMenus = typeof import('./headlessMenus');
 
-let loading: Promise<HeadlessMenus> | null = null;
-
 /** Loads the menus once; after a failed load the next call tries again. */
-function loadHeadlessMenus(): Promise<HeadlessMenus> {
-  loading ??= import('./headlessMenus').catch((error: unknown) => {
-    loading = null;
-    throw error;
-  });
-  return loading;
-}
+const loadHeadlessMenus = loadOnce(() => import('./headlessMenus')).load;
 
 /** How the menu was asked to open before it could: by a press, or by one of its keys. */
 type Opening = 'press' | { key: string } | null;

@@ -1,4 +1,5 @@
 import './index.css';
+import { startFontLoad } from './screens/shell/fontHeadStart';
 import { startRootLoader } from './screens/shell/rootLoader';
 
 // Start-up timeline marks, read by bench/startup.
@@ -7,4 +8,6 @@ performance.mark('kelvra:main');
 // opens the database while the web view is still fetching and compiling the app, which then
 // renders as soon as both are done.
 startRootLoader();
+// Text waits for the font: its request goes out as soon as the stylesheet is in.
+startFontLoad();
 import('./app').catch((error: unknown) => console.error('the page cannot start:', error));

@@ -7,10 +7,14 @@ function(kelvra_host_executable name assets)
   target_link_libraries(${name} PRIVATE kelvra_app kelvra_channel kelvra_sql kelvra_platform_gtk ${assets}
                         kelvra_window_icons)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+  # The host runs it, from beside itself, to ask which GL driver a render node has.
+  add_dependencies(${name} kelvra_gl_driver)
 endfunction()
 
+include(GNUInstallDirs)
 kelvra_host_executable(kelvra kelvra_embedded_assets)
 install(TARGETS kelvra RUNTIME DESTINATION bin)
+install(TARGETS kelvra_gl_driver RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/kelvra")
 include("${CMAKE_SOURCE_DIR}/packaging/cmake/install.cmake")
 
 # Benchmark floors: the same host serving other pages. Two are static (bench/floors: a one-line
@@ -34,8 +38,8 @@ if(KELVRA_BUILD_BENCH)
     kelvra_host_executable(kelvra_floor_${floor} kelvra_floor_${floor}_assets)
   endforeach()
 
-  # The same hosts, app included, told that this machine has a GPU (a stand-in render node), so
-  # that WebKit makes its own rendering choice here: accelerated compositing, through Mesa's
+  # The same hosts, app included, told that this machine has a GPU (a stand-in render node) whose
+  # driver is not to be asked, so that WebKit makes its own rendering choice here: accelerated compositing, through Mesa's
   # software rasteriser when there is no GPU. They measure the pages' cost on that path.
   set(stand_in_dri "${CMAKE_BINARY_DIR}/bench-dri")
   file(MAKE_DIRECTORY "${stand_in_dri}")
@@ -50,6 +54,11 @@ if(KELVRA_BUILD_BENCH)
       set(name kelvra_webkit_choice)
     endif()
     kelvra_host_executable(${name} ${assets})
-    target_compile_definitions(${name} PRIVATE KELVRA_RENDER_NODE_DIR="${stand_in_dri}")
+    target_compile_definitions(${name} PRIVATE KELVRA_RENDER_NODE_DIR="${stand_in_dri}"
+                                               KELVRA_KEEP_WEBKIT_CHOICE)
   endforeach()
+  # The app as a virtual machine runs it whose GPU has no 3D: a render node, and Mesa's software
+  # rasteriser behind it, which the host finds by asking the render node's GL driver.
+  kelvra_host_executable(kelvra_software_gpu kelvra_embedded_assets)
+  target_compile_definitions(kelvra_software_gpu PRIVATE KELVRA_RENDER_NODE_DIR="${stand_in_dri}")
 endif()

@@ -25,7 +25,7 @@ for floor in react router; do
     --outDir "$floors/$floor" --logLevel error)
 done
 cmake -S "$root" -B "$build" -DKELVRA_BUILD_BENCH=ON -DKELVRA_BENCH_FLOOR_DIR="$floors" >/dev/null
-hosts="kelvra kelvra_webkit_choice"
+hosts="kelvra kelvra_webkit_choice kelvra_software_gpu"
 for floor in bare ring react router; do hosts="$hosts kelvra_floor_$floor kelvra_floor_${floor}_webkit_choice"; done
 cmake --build "$build" -j2 --target sql_bench bench_asset_handler xwatch $hosts >/dev/null
 

@@ -51,10 +51,15 @@ const modes = gpu
 if (!gpu) {
   // The app's own build is named kelvra_webkit_choice; the floors' carry the suffix.
   modes[1].exe = (exe) => (exe === 'kelvra' ? 'kelvra_webkit_choice' : `${exe}_webkit_choice`);
+  // A virtual machine's GPU without 3D: a render node, and the software rasteriser behind it,
+  // which the host finds by asking the render node's driver before it makes the web view.
+  if (existsSync(path.join(build, 'kelvra_software_gpu')))
+    modes[0].extraPages = [['the app, GPU without 3D', 'kelvra_software_gpu']];
 }
 const chosen = process.env.KELVRA_BENCH_MODES?.split(',').map(Number);
 if (chosen) modes.splice(0, modes.length, ...modes.filter((_, k) => chosen.includes(k + 1)));
 const exeOf = (mode, exe) => path.join(build, mode.exe ? mode.exe(exe) : exe);
+const pagesOf = (mode) => [...pages, ...(mode.extraPages ?? [])];
 
 async function measure(binary, env, cache, withCpu) {
   const app = await startPlain({ binary, env, cache });
@@ -76,17 +81,18 @@ async function measure(binary, env, cache, withCpu) {
 const cache = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-cache-'));
 try {
   const results = new Map();
-  for (const mode of modes) for (const [name] of pages) results.set(`${mode.name}|${name}`, []);
+  for (const mode of modes) for (const [name] of pagesOf(mode)) results.set(`${mode.name}|${name}`, []);
   // One unmeasured start of each fills the shader cache, as any earlier start of a person's would.
   for (const mode of modes)
-    for (const [, exe] of pages) await measure(exeOf(mode, exe), mode.env, cache, false).catch(() => {});
+    for (const [, exe] of pagesOf(mode)) await measure(exeOf(mode, exe), mode.env, cache, false).catch(() => {});
   for (let round = 0; round < rounds; round++) {
     for (const mode of modes) {
       // The order rotates from round to round so that a burst of load elsewhere does not fall
       // on one page only.
-      const order = pages.map((_, k) => pages[(k + round) % pages.length]);
+      const mine = pagesOf(mode);
+      const order = mine.map((_, k) => mine[(k + round) % mine.length]);
       for (const [name, exe] of order) {
-        const withCpu = exe === 'kelvra' || name === pages[0][0];
+        const withCpu = exe.startsWith('kelvra_software') || exe === 'kelvra' || name === pages[0][0];
         try {
           results
             .get(`${mode.name}|${name}`)
@@ -101,7 +107,7 @@ try {
   console.log(
     `startup: ${rounds} rounds, interleaved; ${os.cpus().length} cores shared with other work (load ${os.loadavg()[0].toFixed(1)})`,
   );
-  const width = Math.max(...pages.map(([name]) => name.length));
+  const width = Math.max(...modes.flatMap((mode) => pagesOf(mode).map(([name]) => name.length)));
   for (const mode of modes) {
     console.log(`  ${mode.name}`);
     console.log(
@@ -109,7 +115,7 @@ try {
     );
     const base = results.get(`${mode.name}|${pages[0][0]}`);
     const baseFirst = new Map(base.map((r) => [r.round, r.firstMs]));
-    for (const [name] of pages) {
+    for (const [name] of pagesOf(mode)) {
       const rs = results.get(`${mode.name}|${name}`);
       if (!rs.length) continue;
       const first = rs.map((r) => r.firstMs);

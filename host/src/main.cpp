@@ -19,8 +19,11 @@ int main() {
   using namespace kelvra;
   app::HostConfig config = app::make_host_config();
 #ifdef KELVRA_RENDER_NODE_DIR
-  // Benchmark builds that measure WebKit's own rendering choice on a machine without a GPU.
+  // Benchmark builds that take this machine for one with a GPU (see host/executable.cmake).
   config.render_node_dir = KELVRA_RENDER_NODE_DIR;
+#endif
+#ifdef KELVRA_KEEP_WEBKIT_CHOICE
+  config.check_gl_driver = false;
 #endif
   const auto icons = app::embedded_window_icons();
   config.window_icons.assign(icons.begin(), icons.end());

@@ -69,6 +69,9 @@ struct HostConfig {
   std::string scheme_host = "localhost";
   // Where the machine's DRM render nodes are; none there means software rendering only.
   std::string render_node_dir = "/dev/dri";
+  // Whether a render node's GL driver is asked whether it renders on the CPU after all; off, a
+  // render node always means WebKit's own rendering choice.
+  bool check_gl_driver = true;
 
   std::string origin() const { return scheme + "://" + scheme_host; }
 };

@@ -27,4 +27,9 @@ bool software_rendering_only(const std::filesystem::path& dri_dir,
   return !has_render_node(dri_dir);
 }
 
+bool software_gl_driver(std::string_view driver_name) {
+  // swrast runs llvmpipe (or softpipe) behind EGL; kms_swrast is the same on a display device.
+  return driver_name == "swrast" || driver_name == "kms_swrast";
+}
+
 }  // namespace kelvra::app

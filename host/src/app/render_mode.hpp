@@ -2,6 +2,7 @@
 // Whether the web view would composite its pages through a software rasteriser here.
 
 #include <filesystem>
+#include <string_view>
 
 namespace kelvra::app {
 
@@ -15,5 +16,11 @@ bool has_render_node(const std::filesystem::path& dri_dir);
 // or nullptr when unset, read the way Mesa reads it).
 bool software_rendering_only(const std::filesystem::path& dri_dir,
                              const char* libgl_always_software);
+
+// True for the name of a Mesa driver that renders on the CPU, as EGL reports it for a display
+// (EGL_MESA_query_driver): what a virtual machine's render node gets when its virtual GPU has no
+// 3D (virtio-gpu without virgl, VMware's SVGA without 3D), and what any machine gets whose GPU
+// has no working driver.
+bool software_gl_driver(std::string_view driver_name);
 
 }  // namespace kelvra::app

@@ -43,5 +43,12 @@ TEST(RenderMode, SoftwareWhereNoRenderNodeIsOfferedOrMesaIsToldSo) {
   }
 }
 
+TEST(RenderMode, MesasSoftwareDriversAreTheOnlySoftwareOnes) {
+  for (const char* software : {"swrast", "kms_swrast"}) EXPECT_TRUE(software_gl_driver(software));
+  // A GPU's own driver, the host-side renderers of virtual machines with 3D, and no answer.
+  for (const char* gpu : {"iris", "radeonsi", "nouveau", "virtio_gpu", "vmwgfx", "zink", ""})
+    EXPECT_FALSE(software_gl_driver(gpu)) << gpu;
+}
+
 }  // namespace
 }  // namespace kelvra::app

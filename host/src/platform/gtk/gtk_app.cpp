@@ -1,5 +1,6 @@
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "app/render_mode.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/desktop_settings.hpp"
+#include "platform/gtk/gl_driver_probe.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/message_channel.hpp"
 #include "platform/gtk/navigation_policy.hpp"
@@ -32,6 +34,7 @@ struct Shell {
   const app::HostConfig& config;
   channel::Router& router;
   const assets::AssetHandler& assets;
+  GlDriverProbe& gl_driver;
   WebViewOptions options;
   GObjectPtr<WebKitWebContext> context;
   GObjectPtr<WebKitUserContentManager> content;
@@ -50,6 +53,10 @@ void open_window(GtkApplication* application, Shell& shell) {
 
   GtkWidget* window = make_window(settings);
   set_window_icons(GTK_WINDOW(window), config.window_icons);
+  if (shell.gl_driver.started()) {
+    const auto driver = shell.gl_driver.wait(std::chrono::seconds(2));
+    shell.options.compositing_off = driver && app::software_gl_driver(*driver);
+  }
   WebKitWebView* view = make_web_view(shell.context.get(), shell.content.get(), shell.options);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   shell.channel->attach(view);
@@ -100,6 +107,18 @@ void on_activate(GApplication* application, gpointer data) {
 
 int run_shell(const app::HostConfig& config, channel::Router& router,
               const assets::AssetHandler& assets) {
+  // Composited through a software rasteriser, the page cost several times the CPU, memory and
+  // start-up time of drawing it on the CPU directly (a running timer: ~55 % of a core against
+  // ~10 %; a one-line page's first frame ~0.4 s later; ~45 MiB more). A machine with a GPU keeps
+  // WebKit's own choice. Automation gets the same rendering as a normal start.
+  const bool cpu_only =
+      app::software_rendering_only(config.render_node_dir, std::getenv("LIBGL_ALWAYS_SOFTWARE"));
+  // A render node can still end in the software rasteriser (a virtual machine's GPU without 3D).
+  // Its driver is asked by a helper program while the window is set up; the web view is made
+  // after the answer.
+  GlDriverProbe gl_driver;
+  if (!cpu_only && config.check_gl_driver) gl_driver.start(gl_driver_helper());
+
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
   // No argc/argv: the program takes no command-line arguments, GTK's included. Initialised here
@@ -114,18 +133,13 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
   gdk_set_program_class(config.identifier.c_str());
   if (config.windows.size() != 1) return fail(config, "exactly one window is supported");
 
-  Shell shell{config, router, assets, {}, {}, {}, {}, nullptr, {}};
+  Shell shell{config, router, assets, gl_driver, {}, {}, {}, {}, nullptr, {}};
   const auto data_dir = app::data_dir(config.identifier);
   if (!data_dir)
     return fail(config, "no local data folder: neither XDG_DATA_HOME nor a home folder is known");
   shell.options.data_dir = *data_dir;
   shell.options.automation = automation_requested();
-  // Composited through a software rasteriser, the page cost several times the CPU, memory and
-  // start-up time of drawing it on the CPU directly (a running timer: ~55 % of a core against
-  // ~10 %; a one-line page's first frame ~0.4 s later; ~45 MiB more). A machine with a GPU keeps
-  // WebKit's own choice. Automation gets the same rendering as a normal start.
-  shell.options.compositing_off =
-      app::software_rendering_only(config.render_node_dir, std::getenv("LIBGL_ALWAYS_SOFTWARE"));
+  shell.options.compositing_off = cpu_only;
 
   // One instance per session bus, so two windows never share the database and local storage.
   // WebDriver sessions run side by side in separate HOMEs on one bus: each needs its own.

@@ -7,13 +7,24 @@
 
 namespace kelvra::app {
 
-bool has_render_node(const std::filesystem::path& dri_dir) {
+namespace {
+
+// Calls `found` with the name of each render node in `dri_dir` until it returns true.
+template <typename Found>
+bool any_render_node(const std::filesystem::path& dri_dir, Found found) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(dri_dir, error), end; !error && it != end;
        it.increment(error)) {
-    if (it->path().filename().string().starts_with("renderD")) return true;
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("renderD") && found(name)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool has_render_node(const std::filesystem::path& dri_dir) {
+  return any_render_node(dri_dir, [](const std::string&) { return true; });
 }
 
 bool software_rendering_only(const std::filesystem::path& dri_dir,
@@ -30,6 +41,16 @@ bool software_rendering_only(const std::filesystem::path& dri_dir,
 bool software_gl_driver(std::string_view driver_name) {
   // swrast runs llvmpipe (or softpipe) behind EGL; kms_swrast is the same on a display device.
   return driver_name == "swrast" || driver_name == "kms_swrast";
+}
+
+bool nvidia_render_node(const std::filesystem::path& dri_dir,
+                        const std::filesystem::path& sys_drm_dir) {
+  return any_render_node(dri_dir, [&](const std::string& name) {
+    std::error_code error;
+    const auto driver =
+        std::filesystem::read_symlink(sys_drm_dir / name / "device" / "driver", error);
+    return !error && driver.filename() == "nvidia";
+  });
 }
 
 }  // namespace kelvra::app

@@ -23,4 +23,10 @@ bool software_rendering_only(const std::filesystem::path& dri_dir,
 // has no working driver.
 bool software_gl_driver(std::string_view driver_name);
 
+// True where a render node in `dri_dir` belongs to NVIDIA's own kernel driver, as `sys_drm_dir`
+// (/sys/class/drm) says. That driver comes with its own GL, which Mesa cannot drive: Mesa's EGL
+// then answers with its software rasteriser on a machine whose GPU works.
+bool nvidia_render_node(const std::filesystem::path& dri_dir,
+                        const std::filesystem::path& sys_drm_dir);
+
 }  // namespace kelvra::app

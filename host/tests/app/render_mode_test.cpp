@@ -50,5 +50,38 @@ TEST(RenderMode, MesasSoftwareDriversAreTheOnlySoftwareOnes) {
     EXPECT_FALSE(software_gl_driver(gpu)) << gpu;
 }
 
+TEST(RenderMode, FindsARenderNodeOfNvidiasOwnDriverThroughSysfs) {
+  // sysfs as the kernel lays it out: /sys/class/drm/<node>/device/driver -> …/drivers/<name>.
+  struct Case {
+    std::vector<std::string> nodes;    // in the dri folder
+    std::vector<std::string> drivers;  // the kernel driver of each, "" for no sysfs entry
+    bool nvidia;
+  };
+  const Case cases[] = {
+      {{"renderD128"}, {"nvidia"}, true},
+      {{"renderD128", "renderD129"}, {"i915", "nvidia"}, true},  // a laptop's two GPUs
+      {{"renderD128"}, {"amdgpu"}, false},
+      {{"renderD128"}, {"virtio_gpu"}, false},
+      {{"renderD128"}, {""}, false},
+      {{"card0"}, {"nvidia"}, false},  // not a render node
+  };
+  const test_support::TempDir root;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const fs::path dri = root.path() / std::to_string(i) / "dri";
+    const fs::path sys = root.path() / std::to_string(i) / "sys";
+    fs::create_directories(dri);
+    for (std::size_t n = 0; n < c.nodes.size(); ++n) {
+      std::ofstream(dri / c.nodes[n]).put('\n');
+      if (c.drivers[n].empty()) continue;
+      const fs::path drivers = root.path() / std::to_string(i) / "drivers" / c.drivers[n];
+      fs::create_directories(drivers);
+      fs::create_directories(sys / c.nodes[n] / "device");
+      fs::create_symlink(drivers, sys / c.nodes[n] / "device" / "driver");
+    }
+    EXPECT_EQ(nvidia_render_node(dri, sys), c.nvidia) << "case " << i;
+  }
+}
+
 }  // namespace
 }  // namespace kelvra::app

@@ -115,9 +115,11 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
       app::software_rendering_only(config.render_node_dir, std::getenv("LIBGL_ALWAYS_SOFTWARE"));
   // A render node can still end in the software rasteriser (a virtual machine's GPU without 3D).
   // Its driver is asked by a helper program while the window is set up; the web view is made
-  // after the answer.
+  // after the answer. Mesa cannot speak for NVIDIA's own driver, so that GPU is not asked about.
   GlDriverProbe gl_driver;
-  if (!cpu_only && config.check_gl_driver) gl_driver.start(gl_driver_helper());
+  if (!cpu_only && config.check_gl_driver &&
+      !app::nvidia_render_node(config.render_node_dir, "/sys/class/drm"))
+    gl_driver.start(gl_driver_helper());
 
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());

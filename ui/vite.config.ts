@@ -25,8 +25,9 @@ export default defineConfig({
     cssCodeSplit: false,
     rolldownOptions: {
       output: {
-        // Escapes the few characters beyond Latin-1 (a dash, two emoji): one of them makes
-        // WebKit keep the whole chunk's source as two bytes a character.
+        // Every character beyond ASCII is written as an escape. One beyond Latin-1 (the
+        // notification titles' dash, a library's emoji) made WebKit keep the whole chunk's
+        // source at two bytes a character.
         charset: 'ascii',
         // ... named after the page, as a split stylesheet would be.
         assetFileNames: ({ names }) =>

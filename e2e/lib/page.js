@@ -136,6 +136,36 @@ export async function visible(driver, locator, timeout = 30000) {
   return element;
 }
 
+/**
+ * Waits until the page is at rest: nothing in document.getAnimations() is running or about to
+ * start (CSS animations and transitions alike), still so two animation frames later. Read styles,
+ * colours, sizes or positions, or run an audit, only after it: an entrance animation or a colour
+ * transition read halfway gives a value the page never rests at, and how far along it is depends
+ * on the machine's speed. An animation without end (the busy spinner) is left out, as it never
+ * settles.
+ */
+export async function settled(driver, timeout = 10000) {
+  let moving = [];
+  await waitFor(
+    async () => {
+      moving = await driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const moving = () =>
+          document
+            .getAnimations()
+            .filter((a) => (a.playState === 'running' || a.pending) && a.effect?.getComputedTiming().endTime !== Infinity)
+            .map((a) => a.animationName || a.transitionProperty || a.constructor.name);
+        if (moving().length > 0) return done(moving());
+        requestAnimationFrame(() => requestAnimationFrame(() => done(moving())));
+      `);
+      return moving.length === 0;
+    },
+    { timeout, what: 'the page to settle' },
+  ).catch((error) => {
+    throw new Error(`${error.message}; still running: ${moving.join(', ')}`);
+  });
+}
+
 /** The innermost element whose whole text is `text` (React may split it into several nodes). */
 export const byText = (text) => {
   const literal = xpathText(text);

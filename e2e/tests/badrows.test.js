@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
 import { launch, makeHome, waitFor } from '../lib/harness.js';
-import { clickWhenUncovered, goTo, seedDatabase, sqlRows, sqlShell, taskCard, visible } from '../lib/page.js';
+import { clickWhenUncovered, goTo, seedDatabase, settled, sqlRows, sqlShell, taskCard, visible } from '../lib/page.js';
 
 const LONG_NAME = 'x'.repeat(300);
 
@@ -83,6 +83,7 @@ describe('rows that do not hold a task', () => {
     await waitFor(async () => JSON.stringify(await tiles()) === JSON.stringify(['1.4', '1.7', '3', '4']), {
       what: "today's totals of the good rows",
     }).catch(async (e) => assert.fail(`${e.message}: ${JSON.stringify(await tiles())}`));
+    await settled(driver);
     const cards = await driver.executeScript(
       `return [...document.querySelectorAll('ul[aria-label="Today\\'s tasks"] > li')].map((li) => {
          const r = li.firstElementChild.getBoundingClientRect();
@@ -110,6 +111,7 @@ describe('rows that do not hold a task', () => {
     // Chosen, the long name takes at most the five lines that a name the form allows needs.
     await clickWhenUncovered(driver, await visible(driver, taskCard(LONG_NAME)), 'the card of the long name');
     const working = await visible(driver, By.xpath('//p[normalize-space()="Working on"]/following-sibling::p'));
+    await settled(driver);
     const { lines, cut } = await driver.executeScript(
       `const p = arguments[0];
        return { lines: p.clientHeight / parseFloat(getComputedStyle(p).lineHeight), cut: p.scrollHeight > p.clientHeight };`,

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { By } from 'selenium-webdriver';
 import { launch, makeHome, repoRoot, testDisplay, waitFor } from '../lib/harness.js';
-import { visible } from '../lib/page.js';
+import { settled, visible } from '../lib/page.js';
 
 const PYTHON = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 /** GTK's text scaling as gtk-xft-dpi: 1024ths of a dot per inch, 96 dpi being 100 %. */
@@ -59,6 +59,7 @@ async function measureWith(lines, more) {
   try {
     await visible(app.driver, By.xpath('//h2[normalize-space()="Today Tasks"]'));
     await visible(app.driver, By.css('.CircularProgressbar-path'));
+    await settled(app.driver);
     const measured = await app.driver.executeScript(MEASURE);
     await more?.(app);
     return measured;

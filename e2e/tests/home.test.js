@@ -3,7 +3,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
 import { launch, sleep } from '../lib/harness.js';
-import { appOnSeededHome, dialogClosed, gone, sqlRows as rows, shownText, visible } from '../lib/page.js';
+import { appOnSeededHome, dialogClosed, gone, settled, sqlRows as rows, shownText, visible } from '../lib/page.js';
 
 // The innermost element whose whole text is `text`.
 const byText = (text) => {
@@ -201,6 +201,7 @@ describe('home screen: a list longer than the window', () => {
       .actions()
       .sendKeys(...Array(2 * (COUNT - 1)).fill(Key.TAB))
       .perform();
+    await settled(driver);
     const focused = await driver.executeScript(`
       const el = document.activeElement;
       const box = el.getBoundingClientRect();

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
 import { execFileSync } from 'node:child_process';
 import { isAlive, launch, sleep, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
-import { appWindowId, buttonNamed, byText, dialogClosed, sqlRows, visible } from '../lib/page.js';
+import { appWindowId, buttonNamed, byText, dialogClosed, settled, sqlRows, visible } from '../lib/page.js';
 
 const keys = (driver, ...sequence) =>
   driver
@@ -17,7 +17,6 @@ const ctrl = (driver, key) => driver.actions().keyDown(Key.CONTROL).sendKeys(key
 const FOCUSED = `
   const el = document.activeElement;
   const style = getComputedStyle(el);
-  // Only the style: the ring's width may still be growing in from 0 (transition-all).
   const outline = style.outlineStyle !== 'none';
   const ring = style.boxShadow !== 'none';
   // A text field shows its focus by its border in the accent colour.
@@ -27,7 +26,11 @@ const FOCUSED = `
     name: (el.getAttribute('aria-label') || el.innerText || el.getAttribute('title') || '').trim(),
     shown: outline || ring || border,
   };`;
-const focused = (driver) => driver.executeScript(FOCUSED);
+// Read at rest: a text field's border reaches the accent colour through a 200 ms transition.
+const focused = async (driver) => {
+  await settled(driver);
+  return driver.executeScript(FOCUSED);
+};
 
 /** Presses Tab until the focused element's name is `name`; fails after a whole round of the page. */
 async function tabTo(driver, name) {

@@ -3,27 +3,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
-import { launch, makeHome, sleep, waitFor } from '../lib/harness.js';
-import { appOnSeededHome, sqlShell as sql, visible } from '../lib/page.js';
-
-const link = (text) => By.xpath(`//header//a[normalize-space()=${JSON.stringify(text)}]`);
-const button = (name) =>
-  By.xpath(`//button[normalize-space()=${JSON.stringify(name)} or @aria-label=${JSON.stringify(name)}]`);
-
-// A closed dialog's overlay fades out over the page for a moment; click once the link is on top.
-async function go(driver, linkText) {
-  const target = await visible(driver, link(linkText));
-  await waitFor(
-    () =>
-      driver.executeScript(
-        `const r = arguments[0].getBoundingClientRect();
-         return arguments[0].contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));`,
-        target,
-      ),
-    { what: `the ${linkText} link to be uncovered` },
-  );
-  await target.click();
-}
+import { launch, makeHome, waitFor } from '../lib/harness.js';
+import { appOnSeededHome, buttonNamed, goTo, settled, sqlShell as sql, visible } from '../lib/page.js';
 
 const CAPTIONS = [
   'total completed pomodoros',
@@ -57,7 +38,7 @@ describe('statistics and delete-all', () => {
 
   test('the figures count every task and the week only recent ones; the chart runs Sunday to Saturday', async () => {
     const { driver } = session.app;
-    await go(driver, 'Data');
+    await goTo(driver, 'Data');
     // 175 minutes in all; this week only today's 75 minutes, which round to 1.3 hours.
     assert.deepEqual(await figures(driver), ['7', '2.9', '1', '1.3']);
 
@@ -76,24 +57,33 @@ describe('statistics and delete-all', () => {
 
   test("each bar takes 80 % of its day's band, centred", async () => {
     const { driver } = session.app;
-    await go(driver, 'Data');
+    await goTo(driver, 'Data');
     await visible(driver, By.css('.recharts-bar-rectangle'));
-    // Measured once the bars have grown (400 ms).
-    await sleep(1000);
-    // The plot spans the horizontal grid lines; the seven days share it in equal bands.
+    // The plot spans the horizontal grid lines; the seven days share it in equal bands. Measured
+    // once the bars have grown: Recharts grows them from script, which no CSS animation shows, so
+    // the bars are read until a read a frame later finds them as they were.
+    let last = '';
     const measured = await waitFor(
-      () =>
-        driver.executeScript(`
-          const line = document.querySelector('.recharts-cartesian-grid-horizontal line');
-          const bars = [...document.querySelectorAll('.recharts-bar-rectangle path')]
-            .map((p) => p.getBBox()).filter((b) => b.height > 0);
-          if (!line || bars.length === 0) return null;
-          const left = Number(line.getAttribute('x1'));
-          const band = (Number(line.getAttribute('x2')) - left) / 7;
-          return bars.map((b) => ({ band, day: Math.floor((b.x + b.width / 2 - left) / band),
-                                    offset: b.x - left - Math.floor((b.x + b.width / 2 - left) / band) * band, width: b.width }));
-        `),
-      { what: 'a drawn bar' },
+      async () => {
+        const now = await driver.executeAsyncScript(`
+          const done = arguments[arguments.length - 1];
+          requestAnimationFrame(() => {
+            const line = document.querySelector('.recharts-cartesian-grid-horizontal line');
+            const bars = [...document.querySelectorAll('.recharts-bar-rectangle path')]
+              .map((p) => p.getBBox()).filter((b) => b.height > 0);
+            if (!line || bars.length === 0) return done(null);
+            const left = Number(line.getAttribute('x1'));
+            const band = (Number(line.getAttribute('x2')) - left) / 7;
+            done(bars.map((b) => ({ band, day: Math.floor((b.x + b.width / 2 - left) / band),
+                                    offset: b.x - left - Math.floor((b.x + b.width / 2 - left) / band) * band,
+                                    width: b.width, height: b.height })));
+          });
+        `);
+        const steady = now !== null && JSON.stringify(now) === last;
+        last = JSON.stringify(now);
+        return steady && now;
+      },
+      { what: 'the bars to finish growing' },
     );
     // Only today's task falls in the week.
     assert.equal(measured.length, 1, JSON.stringify(measured));
@@ -109,13 +99,13 @@ describe('statistics and delete-all', () => {
 
   test('Delete All Data empties the table and the figures drop to zero', async () => {
     const { driver, home } = session.app;
-    await go(driver, 'Settings');
-    await (await visible(driver, button('Delete All Data'))).click();
+    await goTo(driver, 'Settings');
+    await (await visible(driver, buttonNamed('Delete All Data'))).click();
     await visible(driver, By.xpath('//*[normalize-space()="you about to delete all your data !!"]'));
-    await (await visible(driver, button('Delete'))).click();
+    await (await visible(driver, buttonNamed('Delete'))).click();
     await waitFor(() => sql(home, 'SELECT count(*) FROM tasks') === '0', { what: 'the tasks to be deleted' });
 
-    await go(driver, 'Data');
+    await goTo(driver, 'Data');
     await waitFor(async () => JSON.stringify(await figures(driver)) === JSON.stringify(['0', '0', '0', '0.0']), {
       what: 'the figures to drop to zero',
     });
@@ -135,14 +125,14 @@ describe('settings', () => {
     const first = await launch({ home });
     try {
       const { driver } = first;
-      await go(driver, 'Settings');
+      await goTo(driver, 'Settings');
       assert.equal(await counterValue(driver, 'Time For Pomodoro :'), '25');
-      const down = await visible(driver, button('Decrease Time For Pomodoro :'));
+      const down = await visible(driver, buttonNamed('Decrease Time For Pomodoro :'));
       await down.click();
       await down.click();
       assert.equal(await counterValue(driver, 'Time For Pomodoro :'), '160');
 
-      await (await visible(driver, button('Save'))).click();
+      await (await visible(driver, buttonNamed('Save'))).click();
       await visible(driver, By.xpath('//button[normalize-space()="Saved"]'), 5000);
       const stored = await driver.executeScript(
         'return [localStorage.getItem("quorvane-settings"), localStorage.getItem("settings")]',
@@ -157,10 +147,10 @@ describe('settings', () => {
       assert.deepEqual(JSON.parse(stored[0]), saved);
       assert.deepEqual(JSON.parse(stored[1]), { state: { settings: saved }, version: 0 });
 
-      await (await visible(driver, button('Increase Short Break Time :'))).click();
+      await (await visible(driver, buttonNamed('Increase Short Break Time :'))).click();
       assert.equal(await counterValue(driver, 'Short Break Time :'), '10');
-      await go(driver, 'Home');
-      await go(driver, 'Settings');
+      await goTo(driver, 'Home');
+      await goTo(driver, 'Settings');
       assert.equal(await counterValue(driver, 'Short Break Time :'), '5');
     } finally {
       await first.quit();
@@ -168,7 +158,7 @@ describe('settings', () => {
 
     const second = await launch({ home });
     try {
-      await go(second.driver, 'Settings');
+      await goTo(second.driver, 'Settings');
       assert.equal(await counterValue(second.driver, 'Time For Pomodoro :'), '160');
     } finally {
       await second.quit();
@@ -200,6 +190,7 @@ describe('about screens', () => {
     const { driver } = app;
     await (await visible(driver, By.xpath('//header//a[@href="/why"]'))).click();
     await visible(driver, By.xpath('//h1[normalize-space()="Why ?"]'));
+    await settled(driver);
     const roomy = await layout(driver);
     assert.equal(roomy.scrollHeight, roomy.viewportHeight);
     // The column fills the viewport, so its content is centred by the column itself.
@@ -213,6 +204,7 @@ describe('about screens', () => {
     await driver.executeScript(
       `document.querySelector('[data-radix-scroll-area-viewport]:has(img[src="/justlogo.svg"])').scrollTop = 10000`,
     );
+    await settled(driver);
     const low = await layout(driver);
     assert.ok(low.scrollHeight > low.viewportHeight, 'the text overflows the low window');
     assert.ok(low.columnTop < 0, 'the column has scrolled inside the screen area');

@@ -20,7 +20,12 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(realpath -m "${KELVRA_FRESH_DIR:-/var/tmp/kelvra-fresh}")"
-mirror="http://deb.debian.org/debian"
+# The roots use the Debian archives this system itself installs from (its own apt sources), for
+# the release, its updates and its security archive, so no address is written here.
+archive_of() {
+  apt-get indextargets --format '$(CODENAME) $(REPO_URI)' 'Identifier: Packages' 2>/dev/null |
+    awk -v c="$1" '$1 == c { sub("/$", "", $2); print $2; exit }'
+}
 rebootstrap=0
 keep=0
 for arg in "$@"; do
@@ -31,6 +36,9 @@ for arg in "$@"; do
   esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "fresh-debian-check: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
+mirror="$(archive_of bookworm)"
+[ -n "$mirror" ] ||
+  { echo "fresh-debian-check: this system's apt sources name no Debian 12 (bookworm) archive" >&2; exit 1; }
 
 mkdir -p "$work/apt-archives/partial"
 log="$work/check.log"
@@ -113,8 +121,11 @@ step() {
 new_root() {
   local r="$1"
   [ -n "$r" ] && rm -rf --one-file-system "$r" && cp -a "$pristine" "$r" || return 1
-  printf 'deb %s bookworm main\ndeb %s bookworm-updates main\ndeb %s bookworm-security main\n' \
-    "$mirror" "$mirror" "$mirror-security" >"$r/etc/apt/sources.list" &&
+  local suite uri
+  for suite in bookworm bookworm-updates bookworm-security; do
+    uri="$(archive_of "$suite")"
+    [ -z "$uri" ] || printf 'deb %s %s main\n' "$uri" "$suite"
+  done >"$r/etc/apt/sources.list" &&
     cp /etc/resolv.conf "$r/etc/resolv.conf" &&
     mkdir -p "$r/etc/ssl" &&
     cp /etc/ssl/certs/ca-certificates.crt "$r/etc/ssl/host-ca.crt"

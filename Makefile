@@ -1,7 +1,7 @@
 # Kelvra: native host (CMake) + web UI (npm). See README.md.
 BUILD   ?= build
 PREFIX  ?= /usr/local
-JOBS    ?= 2
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The project's own Node, when scripts/setup.sh installed one, comes first for every recipe.
 export PATH := $(shell root='$(CURDIR)'; . '$(CURDIR)/scripts/lib/node.sh'; printf '%s' "$$PATH")

@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The project's own Node, when scripts/setup.sh installed one, comes first for every recipe.
 export PATH := $(shell root='$(CURDIR)'; . '$(CURDIR)/scripts/lib/node.sh'; printf '%s' "$$PATH")
 
-.PHONY: all setup setup-test ui build run test check-format format test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind test-windows bench install deb clean
+.PHONY: all setup setup-test ui build run test check-layers check-format format test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind test-windows bench install deb clean
 
 all: build
 
@@ -38,6 +38,7 @@ endef
 
 test:
 	$(call step,setup-test)
+	$(call step,check-layers)
 	$(call step,check-format)
 	$(call step,build CMAKE_FLAGS="$(CMAKE_FLAGS) -DKELVRA_WERROR=ON")
 	$(call step,test-unit)
@@ -46,6 +47,11 @@ test:
 	$(call step,test-valgrind)
 	$(call step,test-ui)
 	$(call step,test-e2e)
+
+# The host's layers: each #include of host/src keeps to its module's floor (the floors are written
+# once, in the script).
+check-layers:
+	scripts/check-layers.sh
 
 # Every C++ file as the project's .clang-format says (clang-format 14, Debian 12's), and ui, e2e
 # and bench as Prettier says (.prettierrc.json; Prettier is installed with the page's tools);

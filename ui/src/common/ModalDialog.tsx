@@ -26,8 +26,6 @@ export function ModalDialog({
   children: (close: () => void) => ReactNode;
 }) {
   const [open, setOpen] = useState(false);
-  const openRef = useRef(open);
-  openRef.current = open;
   const triggerRef = useRef<HTMLButtonElement>(null);
   const panelId = useId();
   const [panel, setPanel] = useState<PanelModule | null>(modalPanel.loaded());
@@ -50,12 +48,9 @@ export function ModalDialog({
     };
   }, [open, Panel]);
 
-  // Content closes its dialog the way a user would, through the trigger, so the open flag
-  // has exactly one owner. A close that arrives after the dialog was already closed (a slow
-  // save finishing after Escape) must not toggle it open again.
-  const close = useCallback(() => {
-    if (openRef.current) triggerRef.current?.click();
-  }, []);
+  // Content closes its dialog through `close`. One that arrives after the dialog was already
+  // closed (a slow save finishing after Escape) leaves it closed.
+  const close = useCallback(() => setOpen(false), []);
 
   // Opened by its key, the dialog gives the focus back to where it was; otherwise to its trigger.
   const returnFocusTo = useRef<HTMLElement | null>(null);
@@ -85,7 +80,7 @@ export function ModalDialog({
         aria-expanded={open}
         aria-controls={open && Panel ? panelId : undefined}
         data-state={open ? 'open' : 'closed'}
-        onClick={() => setOpen(!openRef.current)}
+        onClick={() => setOpen((wasOpen) => !wasOpen)}
       >
         {trigger}
       </button>

@@ -34,7 +34,6 @@ interface Run extends RunBinding {
   task: Task;
   /** Deletions after this one are the bound task's fate. */
   deletionStamp: number;
-  ended: boolean;
 }
 
 const START_LABELS: Record<TimerPhase, string> = {
@@ -89,6 +88,8 @@ export function FocusTimer({
 }) {
   const [clock, setClock] = useState<TimerClock>(() => initialClock(settings));
   const [run, setRun] = useState<Run | null>(null);
+  // The run that may still end: a tick already due when it was paused or reset finds it gone.
+  const live = useRef<Run | null>(null);
   const [announcement, setAnnouncement] = useState('');
   const controls = useRef<HTMLDivElement>(null);
   const keepFocus = useRef(false);
@@ -104,8 +105,8 @@ export function FocusTimer({
   });
 
   const finish = useCallback((ending: Run) => {
-    if (ending.ended) return;
-    ending.ended = true;
+    if (live.current !== ending) return;
+    live.current = null;
     noteFocus();
     const inputs = latest.current;
     // The credit follows the bound task, whatever is current now: a task deleted during the
@@ -158,7 +159,7 @@ export function FocusTimer({
   const start = () => {
     if (!currentTask || run) return;
     noteFocus();
-    setRun({
+    live.current = {
       startedAt: performance.now(),
       startRemaining: clock.remainingSeconds,
       phase: clock.phase,
@@ -166,8 +167,8 @@ export function FocusTimer({
       settings,
       task: currentTask,
       deletionStamp: deletionStamp(),
-      ended: false,
-    });
+    };
+    setRun(live.current);
     // Ready the cues now, so the phase's end only starts a source. Making the audio context
     // the first time holds the thread for a few hundred ms: after the run is stamped and drawn.
     window.setTimeout(preloadCues, 0);
@@ -183,13 +184,14 @@ export function FocusTimer({
       return;
     }
     // Only whole seconds are kept: the part-second since the last change starts afresh.
+    live.current = null;
     setClock((c) => ({ ...c, remainingSeconds: remainingAfter(run.startRemaining, elapsed) }));
     setRun(null);
   };
 
   const reset = () => {
     noteFocus();
-    if (run) run.ended = true;
+    live.current = null;
     setRun(null);
     setClock((c) => ({ ...c, remainingSeconds: phaseSeconds(c.phase, settings) }));
   };
@@ -214,15 +216,24 @@ export function FocusTimer({
     area.querySelector<HTMLElement>('button:not(:disabled)')?.focus();
   }, [face]);
 
-  // The arc's transition suits the size of its move on screen (see ringMotion). Worked out
-  // while drawing, from the last drawn value; drawing twice in a row gives the same answer.
+  // The arc's transition suits the size of its move on screen (see ringMotion). Worked out when
+  // the value to draw changes, from the last drawn value and the ring's measured width.
   const ringBox = useRef<HTMLDivElement>(null);
-  const drawn = useRef({ percentage, transition: ringTransition(0) });
-  if (drawn.current.percentage !== percentage) {
-    const width = ringBox.current?.querySelector('svg')?.getBoundingClientRect().width || RING_WIDTH_GUESS;
+  const [ringWidth, setRingWidth] = useState(RING_WIDTH_GUESS);
+  useLayoutEffect(() => {
+    const ring = ringBox.current?.querySelector('svg');
+    if (!ring) return;
+    const observer = new ResizeObserver(([entry]) => {
+      if (entry.contentRect.width > 0) setRingWidth(entry.contentRect.width);
+    });
+    observer.observe(ring);
+    return () => observer.disconnect();
+  }, []);
+  const [drawn, setDrawn] = useState({ percentage, transition: ringTransition(0) });
+  if (drawn.percentage !== percentage) {
     const move =
-      ((percentage - drawn.current.percentage) / 100) * ringDevicePx(width, RING_STROKE, window.devicePixelRatio);
-    drawn.current = { percentage, transition: ringTransition(move) };
+      ((percentage - drawn.percentage) / 100) * ringDevicePx(ringWidth, RING_STROKE, window.devicePixelRatio);
+    setDrawn({ percentage, transition: ringTransition(move) });
   }
 
   return (
@@ -232,7 +243,7 @@ export function FocusTimer({
           value={percentage}
           text={formatRemaining(clock.remainingSeconds)}
           strokeWidth={RING_STROKE}
-          styles={ringStyles(percentage === 100, drawn.current.transition)}
+          styles={ringStyles(percentage === 100, drawn.transition)}
         />
       </div>
       <p role="status" className="sr-only">

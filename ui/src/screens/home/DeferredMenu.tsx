@@ -30,7 +30,8 @@ export function DeferredMenu({
 }) {
   const [menus, setMenus] = useState<HeadlessMenus | null>(null);
   const standIn = useRef<HTMLButtonElement>(null);
-  const button = useRef<HTMLButtonElement>(null);
+  // The real menu's button, once it is drawn.
+  const [button, setButton] = useState<HTMLButtonElement | null>(null);
   const handoff = useRef<{ focused: boolean; opening: Opening }>({ focused: false, opening: null });
   const pointerType = useRef<string | null>(null);
 
@@ -41,17 +42,16 @@ export function DeferredMenu({
   }
 
   useEffect(() => {
-    const real = button.current;
+    if (!menus || !button) return;
     const { focused, opening } = handoff.current;
     handoff.current = { focused: false, opening: null };
-    if (!menus || !real) return;
-    if (focused || (opening && opening !== 'press')) real.focus();
-    if (opening === 'press') real.click();
+    if (focused || (opening && opening !== 'press')) button.focus();
+    if (opening === 'press') button.click();
     else if (opening)
-      real.dispatchEvent(new KeyboardEvent('keydown', { key: opening.key, bubbles: true, cancelable: true }));
-  }, [menus]);
+      button.dispatchEvent(new KeyboardEvent('keydown', { key: opening.key, bubbles: true, cancelable: true }));
+  }, [menus, button]);
 
-  if (menus) return children(menus, button);
+  if (menus) return children(menus, setButton);
 
   function ask(opening: Opening) {
     handoff.current.opening = opening;

@@ -21,7 +21,7 @@ declare -A floor=(
 )
 # A toolkit's headers stay in its own platform layer.
 declare -A toolkit=(
-  [gtk]="gtk/ gdk/ gdk-pixbuf/ gio/ libsoup/ webkit2/ JavaScriptCore/"
+  [gtk]="gtk/ gdk/ gdk-pixbuf/ gio/ libsoup/ webkit2/ jsc/ JavaScriptCore/"
   [win32]="WebView2.h WebView2EnvironmentOptions.h wrl.h wrl/"
 )
 

@@ -39,7 +39,7 @@ const std::string_view kAnswerFunctionBody =
     "}\n";
 
 std::string console_error_script(std::string_view text) {
-  return "console.error(" + page_json(Json(std::string(text))) + ");";
+  return "console.error(" + json_text(Json(std::string(text))) + ");";
 }
 
 }  // namespace kelvra::channel

@@ -1,31 +1,24 @@
 #include "channel/args.hpp"
 
+#include "channel/json.hpp"
 #include "text/utf8.hpp"
 
 namespace kelvra::channel {
 namespace {
-
-using Json = nlohmann::json;
-
-// A value's own text, with invalid UTF-8 replaced rather than failing (parsed messages hold none,
-// but a failure text must never be the thing that throws).
-std::string dump(const Json& value) {
-  return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
-}
 
 std::string describe(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
       return "null";
     case Json::value_t::boolean:
-      return "boolean `" + dump(value) + "`";
+      return "boolean `" + json_text(value) + "`";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-      return "integer `" + dump(value) + "`";
+      return "integer `" + json_text(value) + "`";
     case Json::value_t::number_float:
-      return "floating point `" + dump(value) + "`";
+      return "floating point `" + json_text(value) + "`";
     case Json::value_t::string:
-      return "string " + dump(value);
+      return "string " + json_text(value);
     case Json::value_t::array:
       return "sequence";
     case Json::value_t::object:

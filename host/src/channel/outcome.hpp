@@ -4,20 +4,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "channel/json.hpp"
+
 namespace kelvra::channel {
-
-using Json = nlohmann::json;
-
-// Compact JSON text of `value` for the page. Invalid UTF-8 becomes U+FFFD, as the page would
-// show it anyway, instead of failing the whole text.
-inline std::string page_json(const Json& value) {
-  return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
-}
 
 // JSON text that a command wrote itself, well formed and valid UTF-8, so it goes to the page as
 // it is. A large answer saves building a value tree only to write it out again.
@@ -45,7 +38,7 @@ struct Outcome {
   // The answer's JSON text.
   std::string json() && {
     if (text) return std::move(*text).str();
-    return page_json(value);
+    return json_text(value);
   }
 };
 

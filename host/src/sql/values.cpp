@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "channel/json.hpp"
+
 namespace kelvra::sql {
 namespace {
 
@@ -35,7 +37,7 @@ int bind_one(sqlite3_stmt* statement, int index, const Json& value) {
     case Json::value_t::boolean:
       return bind_text(value.get<bool>() ? "true" : "false");
     default:  // numbers, arrays, objects and binary travel as their compact JSON text
-      return bind_text(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+      return bind_text(channel::json_text(value));
   }
 }
 

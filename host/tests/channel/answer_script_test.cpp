@@ -69,10 +69,6 @@ void deliver(Page& page, Path path, std::uint32_t id, const std::string& json) {
   }
 }
 
-std::string to_json(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // An array whose JSON text is exactly `length` characters (`core` must be ASCII): ["<filler>"]
 // around `core`.
 Json array_of_json_length(std::size_t length, const std::string& core = "") {
@@ -97,7 +93,7 @@ TEST(AnswerScript, BothFormsDeliverValuesIntactThroughTheCallback) {
                                       << value.dump().substr(0, 80));
       Page page;
       page.run("window._42 = (v) => { received.push(v); return 'unused'; };");
-      deliver(page, path, 42, to_json(value));
+      deliver(page, path, 42, json_text(value));
       ASSERT_EQ(page.json("received.length"), 1);
       EXPECT_EQ(page.json("received[0]"), value);
       EXPECT_EQ(page.json("warnings.length"), 0);
@@ -128,7 +124,7 @@ TEST(AnswerScript, TextGoesAsAStringOnlyBetweenTheInlineLimitAndTheStringLimit) 
   const auto euros = [](std::size_t n) {
     std::string s;
     for (std::size_t i = 0; i < n; ++i) s += "\u20ac";  // three bytes, one character
-    return to_json(Json::array({s}));
+    return json_text(Json::array({s}));
   };
   struct Case {
     const char* label;
@@ -137,16 +133,16 @@ TEST(AnswerScript, TextGoesAsAStringOnlyBetweenTheInlineLimitAndTheStringLimit) 
     bool as_string;
   };
   const Case cases[] = {
-      {"at the inline limit", to_json(array_of_json_length(kInlineAnswerLimit)), kJsStringLimit,
+      {"at the inline limit", json_text(array_of_json_length(kInlineAnswerLimit)), kJsStringLimit,
        false},
-      {"one past it", to_json(array_of_json_length(kInlineAnswerLimit + 1)), kJsStringLimit, true},
-      {"a long string, too", to_json(std::string(kInlineAnswerLimit * 2, 'x')), kJsStringLimit,
+      {"one past it", json_text(array_of_json_length(kInlineAnswerLimit + 1)), kJsStringLimit, true},
+      {"a long string, too", json_text(std::string(kInlineAnswerLimit * 2, 'x')), kJsStringLimit,
        true},
       {"characters, not bytes, under", euros(kInlineAnswerLimit - 4), kJsStringLimit, false},
       {"characters, not bytes, over", euros(kInlineAnswerLimit - 3), kJsStringLimit, true},
-      {"too long for a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)),
+      {"too long for a string", json_text(array_of_json_length(kInlineAnswerLimit + 6)),
        kInlineAnswerLimit + 6, false},
-      {"just fits a string", to_json(array_of_json_length(kInlineAnswerLimit + 6)),
+      {"just fits a string", json_text(array_of_json_length(kInlineAnswerLimit + 6)),
        kInlineAnswerLimit + 7, true},
       {"far past the limit in bytes", std::string(kInlineAnswerLimit * 5, '1'),
        kInlineAnswerLimit * 5, false},

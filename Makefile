@@ -92,8 +92,9 @@ test-windows:
 test-valgrind:
 	scripts/test-valgrind.sh $(BUILD)/kelvra
 
-bench: build
-	scripts/bench.sh $(BUILD)
+# The benchmarks, in build-bench: the floor hosts they compare against stay out of $(BUILD).
+bench: ui
+	JOBS=$(JOBS) scripts/bench.sh build-bench
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Benchmarks; each prints ratios against a baseline measured in the same run.
-# Usage: scripts/bench.sh [build-dir]   (default build)
+# Usage: scripts/bench.sh [build-dir]   (default build-bench)
+# The benchmarks have a build folder of their own, configured with KELVRA_BUILD_BENCH, so that the
+# floor hosts never become part of the program's own build (build/). It holds its own kelvra, built
+# from the same sources and page (run `make ui` first, as `make bench` does).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(realpath "${1:-$root/build}")"
+build="$(realpath -m "${1:-$root/build-bench}")"
+jobs="${JOBS:-2}"
 
 # One private desktop for every benchmark that drives the window keeps the figures apart from
 # whatever the desktop is doing.
@@ -19,15 +23,14 @@ start_desktop 2048x1536x24
 # ring alone, and the app's page with its app module replaced by React alone or by React with the
 # router; each also in a build that sees a stand-in GPU, for WebKit's own rendering choice.
 floors="$build/bench-floor"
-ln -sfn ../../ui/node_modules "$root/bench/floors/node_modules"
 for floor in react router; do
-  (cd "$root/bench/floors" && KELVRA_FLOOR=$floor npx vite build --config vite.config.mjs \
+  (cd "$root/ui" && KELVRA_FLOOR=$floor npx vite build --config ../bench/floors/vite.config.mjs \
     --outDir "$floors/$floor" --logLevel error)
 done
 cmake -S "$root" -B "$build" -DKELVRA_BUILD_BENCH=ON -DKELVRA_BENCH_FLOOR_DIR="$floors" >/dev/null
 hosts="kelvra kelvra_webkit_choice kelvra_software_gpu"
 for floor in bare ring react router; do hosts="$hosts kelvra_floor_$floor kelvra_floor_${floor}_webkit_choice"; done
-cmake --build "$build" -j2 --target sql_bench bench_asset_handler xwatch $hosts >/dev/null
+cmake --build "$build" -j"$jobs" --target sql_bench bench_asset_handler xwatch $hosts >/dev/null
 
 echo "== start-up and idle cost, as a person starts the app, against a one-line page, React alone and React + router"
 node "$root/bench/startup/run.mjs" "$build" "${KELVRA_BENCH_STARTUP_RUNS:-5}"

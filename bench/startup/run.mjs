@@ -24,7 +24,7 @@ import { sleep } from '../../e2e/lib/harness.js';
 import { median, range } from '../page/common.mjs';
 import { cpuOver, FIRST_CONTENT, hasRenderNode, startPlain, treePssMiB, xwatchAt } from '../lib/plainStart.mjs';
 
-const build = path.resolve(process.argv[2] ?? 'build');
+const build = path.resolve(process.argv[2] ?? 'build-bench');
 const rounds = Number(process.argv[3] ?? 5);
 const xwatch = xwatchAt(build);
 

@@ -12,7 +12,7 @@ import { sleep } from '../../e2e/lib/harness.js';
 import { median, range } from '../page/common.mjs';
 import { click, cpuOver, FIRST_CONTENT, hasRenderNode, startPlain, xwatchAt } from '../lib/plainStart.mjs';
 
-const build = path.resolve(process.argv[2] ?? 'build');
+const build = path.resolve(process.argv[2] ?? 'build-bench');
 const rounds = Number(process.argv[3] ?? 3);
 const xwatch = xwatchAt(build);
 const SECONDS = 10;

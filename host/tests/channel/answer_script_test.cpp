@@ -135,7 +135,8 @@ TEST(AnswerScript, TextGoesAsAStringOnlyBetweenTheInlineLimitAndTheStringLimit) 
   const Case cases[] = {
       {"at the inline limit", json_text(array_of_json_length(kInlineAnswerLimit)), kJsStringLimit,
        false},
-      {"one past it", json_text(array_of_json_length(kInlineAnswerLimit + 1)), kJsStringLimit, true},
+      {"one past it", json_text(array_of_json_length(kInlineAnswerLimit + 1)), kJsStringLimit,
+       true},
       {"a long string, too", json_text(std::string(kInlineAnswerLimit * 2, 'x')), kJsStringLimit,
        true},
       {"characters, not bytes, under", euros(kInlineAnswerLimit - 4), kJsStringLimit, false},

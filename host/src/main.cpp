@@ -1,6 +1,8 @@
 // Kelvra's host: the page runs in one window and reaches SQLite through the "sql" plug-in.
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/file_commands.hpp"
 #include "app/host_commands.hpp"
@@ -14,6 +16,7 @@
 #include "platform/notifier.hpp"
 #include "platform/run.hpp"
 #include "sql/bridge.hpp"
+#include "sql/worker_pool.hpp"
 
 int main() {
   using namespace kelvra;
@@ -28,6 +31,15 @@ int main() {
   const auto icons = app::embedded_window_icons();
   config.window_icons.assign(icons.begin(), icons.end());
 
+  // The file commands read and write on a worker of their own. It is stopped once the window has
+  // closed, before the process ends: a save under way finishes, one still waiting is failed and
+  // its file left as it was.
+  sql::WorkerPool file_work(1);
+  const app::Offload offload = [&file_work](std::function<void()> work,
+                                            std::function<void()> cancel) {
+    file_work.post({.run = std::move(work), .cancel = std::move(cancel)});
+  };
+
   channel::Router router;
   // An unknown folder leaves the path empty; the bridge then fails each load with its reason.
   router.add_plugin("sql", sql::Bridge::create(app::config_dir(config.identifier).value_or("")));
@@ -36,13 +48,17 @@ int main() {
     return app::host_command(cmd, message, notifier);
   });
   const app::FileChooser chooser = platform::desktop_file_chooser();
-  router.add_command("saveFile", [chooser](const channel::Json& message, channel::Reply reply) {
-    app::save_file(message, chooser, std::move(reply));
-  });
-  router.add_command("openFile", [chooser](const channel::Json& message, channel::Reply reply) {
-    app::open_file(message, chooser, std::move(reply));
-  });
+  router.add_command("saveFile",
+                     [chooser, offload](const channel::Json& message, channel::Reply reply) {
+                       app::save_file(message, chooser, offload, std::move(reply));
+                     });
+  router.add_command("openFile",
+                     [chooser, offload](const channel::Json& message, channel::Reply reply) {
+                       app::open_file(message, chooser, offload, std::move(reply));
+                     });
 
   const assets::AssetHandler assets(assets::embedded_asset_table(), config.scheme);
-  return platform::run(config, router, assets);
+  const int status = platform::run(config, router, assets);
+  file_work.stop();
+  return status;
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "app/file_io.hpp"
@@ -87,6 +86,11 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
+// The failure of a file command that the closing host will never carry out.
+std::string closing(std::string_view what, const std::filesystem::path& path) {
+  return "could not " + std::string(what) + " " + path.filename().string() + ": Kelvra is closing";
+}
+
 }  // namespace
 
 SaveTarget save_target(const ChosenFile& chosen, const std::vector<FileType>& types) {
@@ -102,7 +106,8 @@ SaveTarget save_target(const ChosenFile& chosen, const std::vector<FileType>& ty
   return {type, std::move(path), true};
 }
 
-void save_file(const Json& message, const FileChooser& chooser, channel::Reply reply) {
+void save_file(const Json& message, const FileChooser& chooser, const Offload& offload,
+               channel::Reply reply) {
   const channel::Args args(message, "saveFile");
   auto title = args.short_text("title", kMaxTitle);
   if (!title) return reply(Outcome::failure(title.error()));
@@ -115,24 +120,27 @@ void save_file(const Json& message, const FileChooser& chooser, channel::Reply r
 
   FileDialog dialog{FileDialog::Kind::kSave, std::move(title).value(), std::move(name).value(),
                     std::move(types).value()};
-  auto done = [reply, contents, types = dialog.types](ChooserAnswer answer) {
+  auto done = [reply, contents, offload, types = dialog.types](ChooserAnswer answer) {
     if (std::holds_alternative<Cancelled>(answer))
       return reply(Outcome::success(Json{{"saved", false}}));
     if (auto* error = std::get_if<text::Error>(&answer))
       return reply(Outcome::failure(error->text));
     SaveTarget target = save_target(std::get<ChosenFile>(answer), types);
     // Writing and flushing tens of megabytes must not hold up the window.
-    std::thread([reply, contents, target = std::move(target)] {
-      const auto written = write_file_atomically(target.path, (*contents)[target.type],
-                                                 /*replace=*/!target.extension_added);
-      if (!written) return reply(Outcome::failure(written.error()));
-      reply(Outcome::success(Json{{"saved", true}, {"name", target.path.filename().string()}}));
-    }).detach();
+    offload(
+        [reply, contents, target] {
+          const auto written = write_file_atomically(target.path, (*contents)[target.type],
+                                                     /*replace=*/!target.extension_added);
+          if (!written) return reply(Outcome::failure(written.error()));
+          reply(Outcome::success(Json{{"saved", true}, {"name", target.path.filename().string()}}));
+        },
+        [reply, path = target.path] { reply(Outcome::failure(closing("save", path))); });
   };
   chooser(dialog, std::move(done));
 }
 
-void open_file(const Json& message, const FileChooser& chooser, channel::Reply reply) {
+void open_file(const Json& message, const FileChooser& chooser, const Offload& offload,
+               channel::Reply reply) {
   const channel::Args args(message, "openFile");
   auto title = args.short_text("title", kMaxTitle);
   if (!title) return reply(Outcome::failure(title.error()));
@@ -142,20 +150,23 @@ void open_file(const Json& message, const FileChooser& chooser, channel::Reply r
 
   FileDialog dialog{FileDialog::Kind::kOpen, std::move(title).value(), "",
                     std::move(types).value()};
-  chooser(dialog, [reply](ChooserAnswer answer) {
+  chooser(dialog, [reply, offload](ChooserAnswer answer) {
     if (std::holds_alternative<Cancelled>(answer))
       return reply(Outcome::success(Json{{"opened", false}}));
     if (auto* error = std::get_if<text::Error>(&answer))
       return reply(Outcome::failure(error->text));
-    std::thread([reply, path = std::get<ChosenFile>(answer).path] {
-      auto content = read_whole_file(path, kMaxOpenedFileBytes);
-      if (!content) return reply(Outcome::failure(content.error()));
-      const std::string name = path.filename().string();
-      if (!text::is_valid_utf8(content.value()))
-        return reply(Outcome::failure("could not read " + name + ": not UTF-8 text"));
-      reply(Outcome::success(
-          Json{{"opened", true}, {"name", name}, {"content", std::move(content).value()}}));
-    }).detach();
+    const std::filesystem::path path = std::get<ChosenFile>(answer).path;
+    offload(
+        [reply, path] {
+          auto content = read_whole_file(path, kMaxOpenedFileBytes);
+          if (!content) return reply(Outcome::failure(content.error()));
+          const std::string name = path.filename().string();
+          if (!text::is_valid_utf8(content.value()))
+            return reply(Outcome::failure("could not read " + name + ": not UTF-8 text"));
+          reply(Outcome::success(
+              Json{{"opened", true}, {"name", name}, {"content", std::move(content).value()}}));
+        },
+        [reply, path] { reply(Outcome::failure(closing("read", path))); });
   });
 }
 

@@ -4,7 +4,11 @@
 
 namespace kelvra::sql {
 
-WorkerPool::WorkerPool(std::size_t threads, TicketLock& line) : line_(line) {
+WorkerPool::WorkerPool(std::size_t threads, TicketLock& line) : WorkerPool(threads, &line) {}
+
+WorkerPool::WorkerPool(std::size_t threads) : WorkerPool(threads, nullptr) {}
+
+WorkerPool::WorkerPool(std::size_t threads, TicketLock* line) : line_(line) {
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
@@ -14,7 +18,7 @@ WorkerPool::~WorkerPool() { stop(); }
 void WorkerPool::post(Job job) {
   {
     std::lock_guard lock(mutex_);
-    if (!stopping_) {
+    if (!stopping_ && (line_ || !job.run_in_line)) {
       queue_.push_back(std::move(job));
       wake_.notify_one();
       return;
@@ -49,12 +53,12 @@ void WorkerPool::work() {
       if (queue_.empty()) return;
       job = std::move(queue_.front());
       queue_.pop_front();
-      if (job.run_in_line) ticket = line_.take();
+      if (job.run_in_line) ticket = line_->take();
     }
     // A throwing job drops its reply unanswered, which fails the command; the thread lives on.
     try {
       if (ticket) {
-        TicketLock::Guard guard(line_, *ticket);
+        TicketLock::Guard guard(*line_, *ticket);
         job.run_in_line(guard);
       } else if (job.run) {
         job.run();

@@ -1,5 +1,7 @@
 #pragma once
-// The few threads that run the bridge's commands, so the caller's thread never waits on SQLite.
+// The host's one way to run work off the main thread: a few threads that run the bridge's
+// commands, so the caller's thread never waits on SQLite, and those that read and write the files
+// the user picks (main.cpp).
 
 #include <condition_variable>
 #include <cstddef>
@@ -26,6 +28,8 @@ class WorkerPool {
   };
 
   WorkerPool(std::size_t threads, TicketLock& line);
+  // A pool without a line, for jobs that `run` only; one posted `in_line` is cancelled.
+  explicit WorkerPool(std::size_t threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -36,9 +40,10 @@ class WorkerPool {
   void stop();
 
  private:
+  WorkerPool(std::size_t threads, TicketLock* line);
   void work();
 
-  TicketLock& line_;
+  TicketLock* const line_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> queue_;

@@ -6,7 +6,10 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
+#include <utility>
 
+#include "sql/worker_pool.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kelvra::app {
@@ -15,6 +18,25 @@ namespace {
 namespace fs = std::filesystem;
 using channel::Json;
 using channel::Outcome;
+using namespace std::chrono_literals;
+
+// The reading and writing goes to `pool`, as main.cpp sends it to the host's file worker.
+Offload offload_to(sql::WorkerPool& pool) {
+  return [&pool](std::function<void()> work, std::function<void()> cancel) {
+    pool.post({.run = std::move(work), .cancel = std::move(cancel)});
+  };
+}
+
+// A chooser that shows nothing and picks `path`.
+FileChooser picking(fs::path path) {
+  return [path](const FileDialog&, std::function<void(ChooserAnswer)> done) {
+    done(ChosenFile{path, std::nullopt});
+  };
+}
+
+channel::Reply answer_to(std::promise<Outcome>& answered) {
+  return channel::Reply([&answered](Outcome outcome) { answered.set_value(std::move(outcome)); });
+}
 
 // Runs one command against a chooser that answers `answer` and returns what the command
 // answered, with the dialog it was asked to show.
@@ -32,9 +54,9 @@ Run run(Command command, const Json& message, std::optional<ChooserAnswer> answe
     shown = dialog;
     done(*answer);
   };
-  command(message, chooser,
-          channel::Reply([&](Outcome outcome) { answered.set_value(std::move(outcome)); }));
-  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+  sql::WorkerPool pool(1);
+  command(message, chooser, offload_to(pool), answer_to(answered));
+  if (future.wait_for(10s) != std::future_status::ready) {
     ADD_FAILURE() << "no answer";
     return {Outcome::failure("no answer"), shown};
   }
@@ -127,6 +149,50 @@ TEST(SaveFile, CancelAndFailuresWriteNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// At exit, main.cpp stops the file worker once the window has closed. A save already writing
+// finishes, and has answered by the time the worker is stopped; one still waiting is failed then
+// and there, and leaves its file as it was.
+TEST(SaveFile, AtExitASaveUnderWayFinishesAndOneWaitingLeavesItsFileAlone) {
+  test_support::TempDir dir;
+  std::ofstream(dir.path() / "first.json") << "old";
+  std::ofstream(dir.path() / "second.json") << "old";
+  sql::WorkerPool pool(1);
+  std::promise<void> writing, go;
+  // The first save holds the one worker, as a long write would, until the test lets it go on.
+  bool first = true;
+  const Offload offload = [&, pass = offload_to(pool)](std::function<void()> work,
+                                                       std::function<void()> cancel) {
+    if (std::exchange(first, false)) {
+      work = [work = std::move(work), &writing, gate = go.get_future().share()] {
+        writing.set_value();
+        gate.wait();
+        work();
+      };
+    }
+    pass(std::move(work), std::move(cancel));
+  };
+  std::promise<Outcome> first_answered, second_answered;
+  auto first_answer = first_answered.get_future(), second_answer = second_answered.get_future();
+  save_file(save_message(), picking(dir.path() / "first.json"), offload, answer_to(first_answered));
+  writing.get_future().wait();
+  save_file(save_message(), picking(dir.path() / "second.json"), offload,
+            answer_to(second_answered));
+
+  std::thread exit([&] { pool.stop(); });
+  const bool second_failed_first = second_answer.wait_for(10s) == std::future_status::ready;
+  go.set_value();
+  exit.join();
+
+  ASSERT_TRUE(second_failed_first);
+  EXPECT_EQ(second_answer.get().value, "could not save second.json: Kelvra is closing");
+  EXPECT_EQ(read(dir.path() / "second.json"), "old");
+  ASSERT_EQ(first_answer.wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(first_answer.get().value, (Json{{"saved", true}, {"name", "first.json"}}));
+  EXPECT_EQ(read(dir.path() / "first.json"), "{\"v\":1}");
+  // Nothing half written is left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
 TEST(SaveFile, BadArgumentsFailWithoutAnyDialog) {
   const std::string prefix = "invalid args `";
   auto with = [](const std::string& key, Json value) {
@@ -174,7 +240,8 @@ TEST(SaveFile, BadArgumentsFailWithoutAnyDialog) {
 
 TEST(SaveFile, WithoutAChooserFailsAtOnce) {
   std::optional<Outcome> answer;
-  save_file(save_message(), FileChooser{}, channel::Reply([&](Outcome o) { answer = o; }));
+  save_file(save_message(), FileChooser{}, Offload{},
+            channel::Reply([&](Outcome o) { answer = o; }));
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->value, "no file chooser on this desktop");
 }

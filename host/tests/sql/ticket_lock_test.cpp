@@ -71,5 +71,15 @@ TEST(WorkerPool, StopCancelsQueuedJobsAndFinishesRunningOnes) {
   TicketLock::Guard free(line);
 }
 
+TEST(WorkerPool, WithoutALineRunsPlainJobsAndCancelsThoseInLine) {
+  WorkerPool pool(1);
+  std::promise<void> ran, cancelled;
+  pool.post({.run_in_line = [](const TicketLock::Guard&) { ADD_FAILURE() << "ran in no line"; },
+             .cancel = [&] { cancelled.set_value(); }});
+  pool.post({.run = [&] { ran.set_value(); }});
+  EXPECT_EQ(cancelled.get_future().wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace kelvra::sql

@@ -1,4 +1,5 @@
-// Kelvra's host: the page runs in one window and reaches SQLite through the "sql" plug-in.
+// Kelvra's host: the page runs in one window and reaches SQLite through the "sql" plug-in, and the
+// desktop (notifications, the files the user picks) through the host's own commands.
 
 #include <functional>
 #include <memory>

@@ -87,7 +87,8 @@ while IFS=: read -r file line text; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' host/src host/tools | LC_ALL=C sort)
 
 if [ "$broken" -gt 0 ]; then
-  echo "check-layers: $broken includes break the host's layers (the floors are listed in scripts/check-layers.sh and the README)" >&2
+  [ "$broken" -eq 1 ] && what="1 include breaks" || what="$broken includes break"
+  echo "check-layers: $what the host's layers (the floors are listed in scripts/check-layers.sh and the README)" >&2
   exit 1
 fi
 echo "check-layers: the host's includes keep to their floors"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the host's platform-free core (app, assets, channel, sql, text, the asset packer)
-# and its unit tests for 64-bit Windows with Debian's MinGW-w64, and runs the tests under wine64.
+# Cross-builds the whole Windows program (the host's core, the Win32 + WebView2 shell, kelvra.exe)
+# and its tests for 64-bit Windows with Debian's MinGW-w64, and runs the tests under wine64: the
+# core's as they are, the shell's with a display of their own (Xvfb).
 # Usage: scripts/test-windows.sh [build-dir]   (default build-windows)
 # SQLite and Brotli are built from Debian's source packages (apt-get source, which needs a
 # deb-src entry: scripts/setup.sh --windows adds one), GoogleTest from /usr/src/googletest; all of
@@ -21,6 +22,8 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
   die "x86_64-w64-mingw32-g++-posix is missing (Debian package g++-mingw-w64-x86-64-posix)"
 [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || die "wine64 is missing (Debian package wine64)"
 command -v dpkg-source >/dev/null || die "dpkg-source is missing (Debian package dpkg-dev)"
+command -v Xvfb >/dev/null || die "Xvfb is missing (Debian package xvfb)"
+command -v dotnet >/dev/null || die "dotnet is missing: it fetches the WebView2 SDK from NuGet"
 
 # Unpacks Debian's source package $1 into $sources/$1 once. The newest version comes first; when
 # the archive lists a version whose files it does not serve (a security update without its
@@ -46,6 +49,9 @@ step() {
 
 unpack sqlite3
 unpack brotli
+
+# The page that kelvra.exe embeds.
+step make --no-print-directory -C "$root" ui
 
 # The libraries, once per build directory (ExternalProject keeps its own stamps).
 cmake -S "$root/windows/dependencies" -B "$out/dependencies" -DCMAKE_INSTALL_PREFIX="$prefix" \

@@ -6,7 +6,9 @@
 #include "app/host_commands.hpp"
 #include "app/host_config.hpp"
 #include "app/paths.hpp"
+#ifndef _WIN32
 #include "app/window_icons.hpp"
+#endif
 #include "assets/asset_handler.hpp"
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
@@ -25,8 +27,11 @@ int main() {
 #ifdef KELVRA_KEEP_WEBKIT_CHOICE
   config.check_gl_driver = false;
 #endif
+#ifndef _WIN32
+  // Windows takes the window's icons from the executable's icon group instead.
   const auto icons = app::embedded_window_icons();
   config.window_icons.assign(icons.begin(), icons.end());
+#endif
 
   channel::Router router;
   // An unknown folder leaves the path empty; the bridge then fails each load with its reason.

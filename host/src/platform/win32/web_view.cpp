@@ -121,6 +121,10 @@ HRESULT WebView::State::set_up(const std::shared_ptr<State>& self) {
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_AreHostObjectsAllowed(FALSE);
   }
+  // Files dropped on the window stay with the host and never reach the page.
+  ComPtr<ICoreWebView2Controller4> drops;
+  if (config.windows.front().file_drop_enabled && SUCCEEDED(controller.As(&drops)))
+    drops->put_AllowExternalDrop(FALSE);
   controller->put_IsVisible(TRUE);
   fit();
   EventRegistrationToken token;

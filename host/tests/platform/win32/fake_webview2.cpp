@@ -199,6 +199,38 @@ class FakeNewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequested
   bool user_;
 };
 
+class FakeKeyArgs final : public ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  explicit FakeKeyArgs(UINT key) : key_(key) {}
+  BOOL handled = FALSE;
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override {
+    *kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override {
+    *key = key_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override {
+    *lparam = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+    *out = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+
+ private:
+  UINT key_;
+};
+
 }  // namespace
 
 struct FakeRuntime::Handlers {
@@ -631,6 +663,13 @@ bool FakeRuntime::open_window(const std::wstring& uri, bool user_initiated) {
   auto args = make_com<FakeNewWindowArgs>(uri, user_initiated);
   if (handlers_->new_window) handlers_->new_window->Invoke(handlers_->view.Get(), args.Get());
   return args->handled != FALSE && !args->new_window;
+}
+
+bool FakeRuntime::press_key(UINT key) {
+  auto args = make_com<FakeKeyArgs>(key);
+  if (handlers_->accelerator)
+    handlers_->accelerator->Invoke(handlers_->controller.Get(), args.Get());
+  return args->handled != FALSE;
 }
 
 ICoreWebView2Environment* FakeRuntime::environment() { return handlers_->environment.Get(); }

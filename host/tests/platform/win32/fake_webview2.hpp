@@ -68,6 +68,8 @@ class FakeRuntime {
   Navigation navigate(const std::wstring& uri, bool user_initiated, bool frame = false);
   // Whether the shell handled the request (and with no new window).
   bool open_window(const std::wstring& uri, bool user_initiated);
+  // A key pressed in the page, with the thread's keyboard state; whether the shell took it.
+  bool press_key(UINT key);
 
   // Internals for the fake objects.
   struct Handlers;

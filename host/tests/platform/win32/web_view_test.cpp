@@ -275,6 +275,23 @@ TEST_F(WebViewTest, TheViewFollowsTheWindowsClientArea) {
   EXPECT_TRUE(EqualRect(&runtime_.bounds, &client));
 }
 
+TEST_F(WebViewTest, CtrlQInThePageClosesTheWindow) {
+  open();
+  BYTE keys[256] = {};
+  SetKeyboardState(keys);
+  EXPECT_FALSE(runtime_.press_key('Q'));
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  EXPECT_FALSE(runtime_.press_key('W'));
+  ASSERT_NE(shell_.window(), nullptr);
+  EXPECT_TRUE(runtime_.press_key('Q'));
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  runtime_.settle();
+  EXPECT_EQ(shell_.window(), nullptr);
+  EXPECT_TRUE(runtime_.controller_closed);
+}
+
 TEST_F(WebViewTest, ClosingTheWindowClosesTheViewAndLaterAnswersGoNowhere) {
   open();
   runtime_.post_message(

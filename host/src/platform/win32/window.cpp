@@ -98,13 +98,14 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       case kBringForward:
         bring_forward(window);
         return 0;
-      case WM_NCDESTROY: {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        WindowEvents* events = state->events;
-        delete state;
-        notify(events->destroyed);
+      case WM_DESTROY:
+        // While the window and the view's child windows still exist.
+        notify(state->events->destroyed);
         return 0;
-      }
+      case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        delete state;
+        return 0;
       default:
         break;
     }

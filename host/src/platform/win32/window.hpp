@@ -21,7 +21,7 @@ struct WindowEvents {
   std::function<void()> moved;      // the window moved on screen
   std::function<void()> focused;    // the window got the keyboard focus
   std::function<void()> quit;       // Ctrl+Q while the window itself has the focus
-  std::function<void()> destroyed;  // the window is gone
+  std::function<void()> destroyed;  // the window is being destroyed (WM_DESTROY)
 };
 
 // A hidden window of class `class_name`, titled and sized by `settings`: the client area is

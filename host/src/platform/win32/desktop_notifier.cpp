@@ -8,6 +8,8 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "platform/win32/desktop_notifier.hpp"
+
 #include <memory>
 #include <string>
 
@@ -18,14 +20,12 @@
 namespace kelvra::platform {
 namespace {
 
-constexpr UINT kIconMessage = WM_APP + 3;
 constexpr UINT kIconId = 1;
-constexpr const wchar_t* kClassName = L"app.kelvra.Kelvra.Notifications";
 
 // The notification area talks to a hidden window of its own; a click on the balloon or the icon
 // brings the program's window forward, as a second start does.
 LRESULT CALLBACK receive(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kIconMessage) {
+  if (message == kNotificationMessage) {
     const UINT event = LOWORD(lparam);
     if (event == NIN_BALLOONUSERCLICK || event == WM_LBUTTONUP) {
       const auto* main_class =
@@ -75,10 +75,10 @@ struct State {
     type.cbSize = sizeof type;
     type.lpfnWndProc = receive;
     type.hInstance = instance;
-    type.lpszClassName = kClassName;
+    type.lpszClassName = kNotificationWindowClass;
     RegisterClassExW(&type);
-    window =
-        CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    window = CreateWindowExW(0, kNotificationWindowClass, L"", 0, 0, 0, 0, 0, nullptr, nullptr,
+                             instance, nullptr);
     if (!window) return false;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&main_class));
     icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconGroup), IMAGE_ICON,
@@ -91,7 +91,7 @@ struct State {
     if (!ready()) return;
     NOTIFYICONDATAW data = base();
     data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE | NIF_INFO;
-    data.uCallbackMessage = kIconMessage;
+    data.uCallbackMessage = kNotificationMessage;
     data.hIcon = icon;
     wcsncpy_s(data.szTip, std::size(data.szTip), tip.c_str(), _TRUNCATE);
     copy(data.szInfoTitle, std::size(data.szInfoTitle), notification.title);

@@ -57,8 +57,10 @@ HRESULT MessageChannel::install(ICoreWebView2* view, std::function<void(HRESULT)
   EventRegistrationToken token;
   HRESULT result = view->add_WebMessageReceived(
       handler<ICoreWebView2WebMessageReceivedEventHandler>(
-          [this](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-            receive(sender, args);
+          // Holds what it uses rather than the channel, which may be gone first.
+          [&config = config_, &router = router_, target = target_](
+              ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+            receive(config, router, target, sender, args);
             return S_OK;
           })
           .Get(),
@@ -76,29 +78,30 @@ HRESULT MessageChannel::install(ICoreWebView2* view, std::function<void(HRESULT)
 
 void MessageChannel::detach() { target_->view.Reset(); }
 
-void MessageChannel::receive(ICoreWebView2* sender,
+void MessageChannel::receive(const app::HostConfig& config, channel::Router& router,
+                             const std::shared_ptr<Target>& target, ICoreWebView2* sender,
                              ICoreWebView2WebMessageReceivedEventArgs* args) {
-  if (!target_->view) return;
+  if (!target->view) return;
   // Messages of subframes reach a frame's own event, not this one; a page of another origin in
   // the view (which the navigation policy keeps out) is refused all the same.
   const std::string source = get_utf8([&](LPWSTR* out) { return args->get_Source(out); });
   const std::string top = get_utf8([&](LPWSTR* out) { return sender->get_Source(out); });
-  if (!is_web_origin(source, config_) || !is_web_origin(top, config_)) return;
+  if (!is_web_origin(source, config) || !is_web_origin(top, config)) return;
   LPWSTR raw = nullptr;
   const HRESULT got = args->TryGetWebMessageAsString(&raw);
   const CoString text(raw);
   if (FAILED(got) || !text) return;  // the entry function posts text only
 
   channel::Sinks sinks;
-  sinks.answer = [target = target_](std::uint32_t id, std::string json) {
+  sinks.answer = [target](std::uint32_t id, std::string json) {
     std::string script = channel::answer_script(id, json);
     post_to_main([target, script = std::move(script)] { target->execute(script); });
   };
-  sinks.console_error = [target = target_](std::string error) {
+  sinks.console_error = [target](std::string error) {
     std::string script = channel::console_error_script(error);
     post_to_main([target, script = std::move(script)] { target->execute(script); });
   };
-  router_.route(to_utf8(text.get()), sinks);
+  router.route(to_utf8(text.get()), sinks);
 }
 
 }  // namespace kelvra::platform

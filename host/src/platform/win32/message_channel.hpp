@@ -31,7 +31,9 @@ class MessageChannel {
 
  private:
   struct Target;
-  void receive(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args);
+  static void receive(const app::HostConfig& config, channel::Router& router,
+                      const std::shared_ptr<Target>& target, ICoreWebView2* sender,
+                      ICoreWebView2WebMessageReceivedEventArgs* args);
 
   const app::HostConfig& config_;
   channel::Router& router_;

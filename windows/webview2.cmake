@@ -18,7 +18,7 @@ if(NOT EXISTS "${package}/build/native/include/WebView2.h")
   message(STATUS "Restoring Microsoft.Web.WebView2 ${KELVRA_WEBVIEW2_VERSION} with dotnet")
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1
-            DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1
+            DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1 "NUGET_HTTP_CACHE_PATH=${KELVRA_WEBVIEW2_DIR}/http-cache"
             "${KELVRA_DOTNET}" restore "${KELVRA_WEBVIEW2_DIR}/fetch/fetch.csproj"
             --packages "${KELVRA_WEBVIEW2_DIR}/packages"
     RESULT_VARIABLE restored OUTPUT_VARIABLE restore_log ERROR_VARIABLE restore_log)

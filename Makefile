@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The project's own Node, when scripts/setup.sh installed one, comes first for every recipe.
 export PATH := $(shell root='$(CURDIR)'; . '$(CURDIR)/scripts/lib/node.sh'; printf '%s' "$$PATH")
 
-.PHONY: all setup setup-test ui build run test check-layers check-format format test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind test-windows bench install deb clean
+.PHONY: all setup setup-test ui build run test check-layers check-format format test-unit test-ui test-e2e test-sanitizers test-fuzz test-valgrind test-windows windows-installer bench install deb clean
 
 all: build
 
@@ -82,11 +82,16 @@ FUZZ_SECONDS ?= 20
 test-fuzz:
 	JOBS=$(JOBS) scripts/test-fuzz.sh $(FUZZ_SECONDS)
 
-# The platform-free core and its unit tests cross-built for Windows and run under wine64, in
-# build-windows (docs/windows.md). Not part of `make test`: see docs/windows.md for its time.
+# The Windows program, its tests and its installer cross-built in build-windows and the tests run
+# under wine64 (docs/windows.md). Not part of `make test`: see docs/windows.md for its time.
 test-windows:
 	scripts/setup.sh --windows
 	JOBS=$(JOBS) scripts/test-windows.sh build-windows
+
+# build-windows/kelvra-setup-<version>.exe, with the version of CMakeLists.txt.
+windows-installer:
+	scripts/setup.sh --windows
+	JOBS=$(JOBS) scripts/build-windows.sh build-windows
 
 # A start and close of the program under valgrind's memcheck (about a minute).
 test-valgrind:

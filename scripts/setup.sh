@@ -14,9 +14,11 @@ run_pkgs="gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 # at-spi2-core gives the tests' session bus the accessibility bus every desktop has (GTK's own
 # Recommends): without it GTK warns on stderr, which the e2e tests count as output.
 test_pkgs="clang libclang-rt-14-dev valgrind webkit2gtk-driver xvfb xauth x11-utils xdotool openbox at-spi2-core sqlite3 pulseaudio pulseaudio-utils sox libsox-fmt-all imagemagick desktop-file-utils appstream dbus-daemon python3-gi ffmpeg e2fsprogs clang-format"
-# The Windows cross build: MinGW-w64, wine to run its tests, and what building SQLite and Brotli
-# from Debian's source packages takes (dpkg-source; tclsh makes SQLite's amalgamation).
-windows_pkgs="g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl"
+# The Windows cross build: MinGW-w64, wine to run its tests (the shell's under Xvfb), what
+# building SQLite and Brotli from Debian's source packages takes (dpkg-source; tclsh makes
+# SQLite's amalgamation), and NSIS for the installer. The WebView2 SDK comes from NuGet through
+# the machine's dotnet (windows/webview2.cmake).
+windows_pkgs="g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl xvfb nsis"
 # The page's build and test tools need Node ^20.19, ^22.13 or >= 24 (vite 8, jsdom 29). When the
 # system has none of these, this one is installed from the npm registry into .tools/node.
 node_version="20.20.2"

@@ -1,42 +1,15 @@
 #!/usr/bin/env bash
-# Cross-builds the host's platform-free core (app, assets, channel, sql, text, the asset packer)
-# and its unit tests for 64-bit Windows with Debian's MinGW-w64, and runs the tests under wine64.
+# Builds the whole Windows program and its installer (scripts/build-windows.sh) and runs every
+# Windows test under wine64: the core's unit tests, the shell's (against a double of the WebView2
+# runtime, and kelvra.exe itself) with a display of their own, and the installer's.
 # Usage: scripts/test-windows.sh [build-dir]   (default build-windows)
-# SQLite and Brotli are built from Debian's source packages (apt-get source, which needs a
-# deb-src entry: scripts/setup.sh --windows adds one), GoogleTest from /usr/src/googletest; all of
-# it, and wine's prefix, stays under the build directory.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)"
 jobs="${JOBS:-2}"
-sources="$out/deb-src"
-prefix="$out/prefix"
-wineprefix="$out/core/wine"
 
-die() {
-  echo "test-windows: $*" >&2
-  exit 1
-}
-command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
-  die "x86_64-w64-mingw32-g++-posix is missing (Debian package g++-mingw-w64-x86-64-posix)"
-[ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || die "wine64 is missing (Debian package wine64)"
-command -v dpkg-source >/dev/null || die "dpkg-source is missing (Debian package dpkg-dev)"
-
-# Unpacks Debian's source package $1 into $sources/$1 once. The newest version comes first; when
-# the archive lists a version whose files it does not serve (a security update without its
-# sources), the release's own version is taken.
-unpack() {
-  local package="$1" codename dsc
-  [ -d "$sources/$package" ] && return
-  mkdir -p "$sources/download"
-  codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-  (cd "$sources/download" && {
-    apt-get source -o APT::Sandbox::User=root --download-only -qq "$package" 2>/dev/null ||
-      apt-get source -o APT::Sandbox::User=root --download-only -qq "$package/$codename"
-  }) || die "apt-get source $package failed: is there a deb-src entry for Debian's archive? (scripts/setup.sh --windows adds one)"
-  dsc="$(ls -t "$sources/download/${package}"_*.dsc | head -n1)"
-  dpkg-source --no-check -x "$dsc" "$sources/$package" >/dev/null
-}
+command -v Xvfb >/dev/null || { echo "test-windows: Xvfb is missing (Debian package xvfb)" >&2; exit 1; }
+"$root/scripts/build-windows.sh" "$out"
 
 step() {
   local start=$SECONDS
@@ -44,20 +17,10 @@ step() {
   echo "test-windows: $(basename "$1") ${2:-} took $((SECONDS - start)) s"
 }
 
-unpack sqlite3
-unpack brotli
-
-# The libraries, once per build directory (ExternalProject keeps its own stamps).
-cmake -S "$root/windows/dependencies" -B "$out/dependencies" -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DKELVRA_SQLITE_SOURCE="$sources/sqlite3" -DKELVRA_BROTLI_SOURCE="$sources/brotli" >/dev/null
-step cmake --build "$out/dependencies" -j"$jobs"
-
-# -O2 as on Linux: at -O3, GCC 12 warns of a std::string copy that cannot overlap (-Wrestrict).
-cmake -S "$root" -B "$out/core" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-mingw-w64.cmake" \
-  -DKELVRA_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-  -DKELVRA_WERROR=ON >/dev/null
-step cmake --build "$out/core" -j"$jobs"
-
 # wineserver outlives the tests for a few seconds; stop this prefix's own when done.
-trap 'WINEPREFIX="$wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+trap 'WINEPREFIX="$out/core/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 step ctest --test-dir "$out/core" --output-on-failure --no-tests=error -j"$jobs"
+
+version="$(sed -n 's/^project(kelvra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+step "$root/windows/test-installer.sh" "$out/kelvra-setup-$version.exe" \
+  "$out/core/host/src/platform/win32/kelvra_exe_tests.exe" "$out/installer-wine"

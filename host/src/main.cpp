@@ -9,7 +9,9 @@
 #include "app/host_commands.hpp"
 #include "app/host_config.hpp"
 #include "app/paths.hpp"
+#ifndef _WIN32
 #include "app/window_icons.hpp"
+#endif
 #include "assets/asset_handler.hpp"
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
@@ -29,8 +31,11 @@ int main() {
 #ifdef KELVRA_KEEP_WEBKIT_CHOICE
   config.check_gl_driver = false;
 #endif
+#ifndef _WIN32
+  // Windows takes the window's icons from the executable's icon group instead.
   const auto icons = app::embedded_window_icons();
   config.window_icons.assign(icons.begin(), icons.end());
+#endif
 
   // The file commands read and write on a worker of their own. It is stopped once the window has
   // closed, before the process ends: a save under way finishes, one still waiting is failed and

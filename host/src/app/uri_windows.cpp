@@ -45,6 +45,20 @@ std::string property(IUri* uri, HRESULT (STDMETHODCALLTYPE IUri::*get)(BSTR*)) {
   return out;
 }
 
+// Whether the authority ("user@host:port") names a port itself. IUri reports Uri_HAS_PORT for
+// the scheme's default port too (443 for every https address), which is no port of the text.
+bool explicit_port(const std::string& authority) {
+  const std::size_t at = authority.rfind('@');
+  std::string_view host_port(authority);
+  if (at != std::string::npos) host_port.remove_prefix(at + 1);
+  if (host_port.starts_with('[')) {
+    const std::size_t end = host_port.find(']');
+    if (end == std::string_view::npos) return false;
+    host_port.remove_prefix(end + 1);
+  }
+  return host_port.find(':') != std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<UriAuthority> parse_uri_authority(std::string_view uri) {
@@ -62,7 +76,8 @@ std::optional<UriAuthority> parse_uri_authority(std::string_view uri) {
   if (scheme.empty()) return std::nullopt;
   return UriAuthority{.scheme = scheme,
                       .host = property(parsed.get(), &IUri::GetHost),
-                      .has_port = (present & Uri_HAS_PORT) != 0,
+                      .has_port = (present & Uri_HAS_PORT) != 0 &&
+                                  explicit_port(property(parsed.get(), &IUri::GetAuthority)),
                       .has_userinfo = (present & Uri_HAS_USER_INFO) != 0};
 }
 

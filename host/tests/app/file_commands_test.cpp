@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -246,6 +251,21 @@ TEST(SaveFile, WithoutAChooserFailsAtOnce) {
   EXPECT_EQ(answer->value, "no file chooser on this desktop");
 }
 
+// The system's own words for a file that is not there.
+std::string missing_file_reason() {
+#ifdef _WIN32
+  char text[256] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, ERROR_FILE_NOT_FOUND, 0, text, sizeof text, nullptr);
+  std::string reason(text, length);
+  while (!reason.empty() && std::string_view("\r\n .").find(reason.back()) != std::string::npos)
+    reason.pop_back();
+  return reason;
+#else
+  return "No such file or directory";
+#endif
+}
+
 TEST(OpenFile, AnswersTheTextOfThePickedFileOrWhyNot) {
   test_support::TempDir dir;
   std::ofstream(dir.path() / "backup.json") << "{\"name\":\"\xd0\x96\"}";
@@ -266,7 +286,7 @@ TEST(OpenFile, AnswersTheTextOfThePickedFileOrWhyNot) {
       {ChosenFile{dir.path() / "binary.json", 0},
        Outcome::failure("could not read binary.json: not UTF-8 text")},
       {ChosenFile{dir.path() / "gone.json", 0},
-       Outcome::failure("could not read gone.json: No such file or directory")},
+       Outcome::failure("could not read gone.json: " + missing_file_reason())},
   };
   for (const auto& c : cases) {
     const auto result = run(open_file, message, c.answer);

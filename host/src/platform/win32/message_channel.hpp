@@ -1,0 +1,43 @@
+#pragma once
+// The page-to-host command channel on one web view.
+
+#include <functional>
+#include <memory>
+
+#include "app/host_config.hpp"
+#include "channel/router.hpp"
+#include "platform/win32/com.hpp"
+
+namespace kelvra::platform {
+
+// The page sees only window.__kelvraInvoke, defined in its top frame before any page script.
+// It posts the message's JSON text with window.chrome.webview.postMessage; the host takes only
+// texts whose sender and top-level document are the private origin's, and answers each
+// command exactly once with ExecuteScript.
+class MessageChannel {
+ public:
+  MessageChannel(const app::HostConfig& config, channel::Router& router);
+  ~MessageChannel();
+  MessageChannel(const MessageChannel&) = delete;
+  MessageChannel& operator=(const MessageChannel&) = delete;
+
+  // Adds the entry function and the message handler; `installed` runs once the runtime has
+  // taken the script, so that a navigation started there gets it.
+  HRESULT install(ICoreWebView2* view, std::function<void(HRESULT)> installed);
+  // Answers still in flight after this go nowhere.
+  void detach();
+
+  static const char* entry_script();
+
+ private:
+  struct Target;
+  static void receive(const app::HostConfig& config, channel::Router& router,
+                      const std::shared_ptr<Target>& target, ICoreWebView2* sender,
+                      ICoreWebView2WebMessageReceivedEventArgs* args);
+
+  const app::HostConfig& config_;
+  channel::Router& router_;
+  std::shared_ptr<Target> target_;
+};
+
+}  // namespace kelvra::platform

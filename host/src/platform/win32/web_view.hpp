@@ -1,0 +1,68 @@
+#pragma once
+// The WebView2 environment and the one view in the window.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/host_config.hpp"
+#include "assets/asset_handler.hpp"
+#include "channel/router.hpp"
+#include "platform/win32/com.hpp"
+#include "platform/win32/navigation_policy.hpp"
+
+namespace kelvra::platform {
+
+struct WebViewOptions {
+  std::filesystem::path data_dir;  // the user-data folder: local storage lives under it
+  std::wstring language;           // a BCP 47 tag; empty leaves the runtime's choice
+};
+
+// The browser arguments every environment gets.
+inline constexpr const wchar_t* kBrowserArguments =
+    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+
+// The user's default UI language as a locale name ("de-DE"); empty when it has none.
+std::wstring user_ui_language();
+
+// Whether `result` says that no WebView2 runtime is installed.
+bool means_no_runtime(HRESULT result);
+
+// Makes the environment and the controller on `window`, serves the private origin, installs
+// the entry function, the channel and the navigation policy, then loads the start page. The
+// view fills the window's client area. UI thread only.
+class WebView {
+ public:
+  struct Seams {
+    ExternalOpener open_externally;
+    std::function<void()> quit;  // Ctrl+Q inside the page
+    // At most once, on the UI thread, when the view cannot be made after start returned.
+    std::function<void(HRESULT, const std::string& what)> failed;
+  };
+
+  WebView(HWND window, const app::HostConfig& config, channel::Router& router,
+          const assets::AssetHandler& assets, Seams seams);
+  ~WebView();
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  // A failure here is the runtime's own answer (see means_no_runtime); later ones go to
+  // Seams::failed.
+  HRESULT start(CreateEnvironment create, const WebViewOptions& options);
+
+  // Follow the window: its client area, its position on screen, its focus.
+  void fit_to_window();
+  void window_moved();
+  void focus();
+  // Closes the view; answers still in flight go nowhere.
+  void close();
+
+  ICoreWebView2* view() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace kelvra::platform

@@ -1,0 +1,123 @@
+// The Windows form of the whole-file writes and reads (file_io_windows.cpp).
+
+// clang-format off
+#include <windows.h>
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "app/file_io.hpp"
+#include "support/temp_dir.hpp"
+#include "text/utf8_path.hpp"
+
+namespace kelvra::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(text::path_to_utf8(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string system_text(DWORD error) {
+  char text[256] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, text, sizeof text, nullptr);
+  std::string reason(text, length);
+  while (!reason.empty() && std::string_view("\r\n .").find(reason.back()) != std::string::npos)
+    reason.pop_back();
+  return reason;
+}
+
+TEST(WriteFileAtomically, WritesNewFilesAndReplacesOldOnesLeavingNothingElse) {
+  test_support::TempDir dir;
+  // A name beyond Latin-1, which no ANSI code page of Western Windows holds.
+  const fs::path target = dir.path() / text::utf8_to_path("kelvra-\xe2\x82\xac-2026.csv");
+  const std::string content = std::string("a,\"b\"\r\n\xc3\xa9\0z", 12) + std::string(200000, 'x');
+  ASSERT_TRUE(write_file_atomically(target, "old"));
+  const auto replaced = write_file_atomically(target, content);
+  ASSERT_TRUE(replaced) << replaced.error();
+  EXPECT_EQ(read(target), content);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kelvra-\xe2\x82\xac-2026.csv"});
+  // The temporary file was hidden; the saved one is an ordinary document.
+  EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST(WriteFileAtomically, FailuresLeaveTheFolderAsItWas) {
+  test_support::TempDir dir;
+  const fs::path kept = dir.path() / "kept.json";
+  write(kept, "before");
+
+  auto refused = write_file_atomically(kept, "after", /*replace=*/false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "could not save kept.json: a file of that name exists already");
+
+  auto no_folder = write_file_atomically(dir.path() / "missing" / "x.csv", "data");
+  ASSERT_FALSE(no_folder);
+  EXPECT_TRUE(no_folder.error().starts_with("could not save x.csv: cannot create a file in "))
+      << no_folder.error();
+
+  // A read-only target cannot be replaced; it keeps what it had.
+  const fs::path locked = dir.path() / "locked.json";
+  write(locked, "kept");
+  SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+  auto read_only = write_file_atomically(locked, "lost");
+  SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_FALSE(read_only);
+  EXPECT_TRUE(read_only.error().starts_with("could not save locked.json: ")) << read_only.error();
+  EXPECT_EQ(read(locked), "kept");
+
+  EXPECT_EQ(read(kept), "before");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"kept.json", "locked.json"}));
+}
+
+TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesTheRest) {
+  test_support::TempDir dir;
+  const fs::path file = dir.path() / "backup.json";
+  write(file, std::string(1000, 'a'));
+  fs::create_directory(dir.path() / "folder.json");
+  struct Case {
+    fs::path path;
+    std::size_t limit;
+    std::string error;  // empty: read
+  };
+  const Case cases[] = {
+      {file, 1000, ""},
+      {file, 999, "could not read backup.json: larger than 999 bytes"},
+      {dir.path() / "none.json", 1000,
+       "could not read none.json: " + system_text(ERROR_FILE_NOT_FOUND)},
+      {dir.path() / "folder.json", 1000, "could not read folder.json: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    auto got = read_whole_file(c.path, c.limit);
+    if (c.error.empty()) {
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_EQ(got.value(), std::string(1000, 'a'));
+    } else {
+      ASSERT_FALSE(got) << c.path;
+      EXPECT_EQ(got.error(), c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvra::app

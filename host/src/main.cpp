@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/autostart.hpp"
+#include "app/desktop_presence.hpp"
 #include "app/file_commands.hpp"
 #include "app/host_commands.hpp"
 #include "app/host_config.hpp"
@@ -10,6 +12,7 @@
 #include "assets/asset_handler.hpp"
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
+#include "platform/desktop_presence.hpp"
 #include "platform/file_chooser.hpp"
 #include "platform/notifier.hpp"
 #include "platform/run.hpp"
@@ -41,6 +44,19 @@ int main() {
   });
   router.add_command("openFile", [chooser](const channel::Json& message, channel::Reply reply) {
     app::open_file(message, chooser, std::move(reply));
+  });
+
+  router.add_command("showPresence", [presence = platform::desktop_presence(config)](
+                                         const channel::Json& message, channel::Reply reply) {
+    reply(app::show_presence(message, presence));
+  });
+  router.add_command("startAtLogin", [place = app::autostart_place(config)](const channel::Json&,
+                                                                            channel::Reply reply) {
+    reply(app::start_at_login(place));
+  });
+  router.add_command("setStartAtLogin", [&config, place = app::autostart_place(config)](
+                                            const channel::Json& message, channel::Reply reply) {
+    reply(app::set_start_at_login(message, config, place));
   });
 
   const assets::AssetHandler assets(assets::embedded_asset_table(), config.scheme);

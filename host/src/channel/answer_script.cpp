@@ -38,6 +38,12 @@ const std::string_view kAnswerFunctionBody =
     "reloaded while the command ran\");\n"
     "}\n";
 
+std::string host_action_script(std::string_view action) {
+  return "document.dispatchEvent(new CustomEvent(" +
+         page_json(Json(std::string(kHostActionEvent))) +
+         ", { detail: " + page_json(Json(std::string(action))) + " }));";
+}
+
 std::string console_error_script(std::string_view text) {
   return "console.error(" + page_json(Json(std::string(text))) + ");";
 }

@@ -99,11 +99,13 @@ class DesktopPresence {
     g_signal_connect_swapped(window_, "show", G_CALLBACK(on_visibility), this);
     g_signal_connect_swapped(window_, "hide", G_CALLBACK(on_visibility), this);
 
+    // Without a session bus there is no panel and no media control to show anything in.
+    GDBusConnection* bus = g_application_get_dbus_connection(application);
+    if (!bus) return true;
     const AppIcon icon = find_app_icon(config_);
     indicator_ = std::make_unique<PanelIndicator>(
         "kelvra", icon.name, icon.dir, [this](bool connected) { on_connection(connected); });
-    if (GDBusConnection* bus = g_application_get_dbus_connection(application))
-      player_ = std::make_unique<MediaPlayer>(bus, config_, icon.uri);
+    player_ = std::make_unique<MediaPlayer>(bus, config_, icon.uri);
     return true;
   }
 

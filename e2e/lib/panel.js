@@ -120,7 +120,7 @@ function replyText(out) {
 /**
  * Starts the stand-in panel on `bus`. `item()` reads what the panel shows of the registered
  * item ({registered, label, title, updates, menu: [{label, enabled, visible}]}); `click(label)`
- * clicks the menu entry showing `label`; `registered()` waits for the next registration.
+ * clicks the menu entry showing `label`; `pid` is the stand-in's process.
  */
 export async function startPanel(bus) {
   const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address };
@@ -145,7 +145,7 @@ export async function startPanel(bus) {
   return {
     item: () => JSON.parse(replyText(call('Item'))),
     click: (label) => call('Click', label),
-    registered: () => lineFrom(server, /registered/, 'an item to register'),
+    pid: server.pid,
     stop: () => stop(server),
   };
 }

@@ -106,6 +106,25 @@ describe('with a panel on the session bus', () => {
     await waitFor(() => entry(panel.item(), 'Show Kelvra'), { what: 'the Show entry' });
     panel.click('Show Kelvra');
     await waitFor(() => mapped(app), { what: 'the window to come back' });
+
+    // The media controls' Raise brings it back too.
+    panel.click('Hide Kelvra');
+    await waitFor(() => !mapped(app), { what: 'the window to hide again' });
+    execFileSync(
+      'gdbus',
+      [
+        'call',
+        '--session',
+        '--dest',
+        'org.mpris.MediaPlayer2.app.kelvra.Kelvra',
+        '--object-path',
+        '/org/mpris/MediaPlayer2',
+        '--method',
+        'org.mpris.MediaPlayer2.Raise',
+      ],
+      { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: 'ignore' },
+    );
+    await waitFor(() => mapped(app), { what: 'Raise to bring the window back' });
   });
 
   test('the menu and the media controls pause the ambient mix and play the same sounds again', async () => {

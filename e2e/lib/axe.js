@@ -1,17 +1,26 @@
 // Runs axe-core's accessibility audit in the real page, through WebDriver.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { waitFor } from './harness.js';
 
 const require = createRequire(import.meta.url);
 const AXE_SOURCE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 /**
- * The serious and critical violations on the page as it stands, as
+ * The serious and critical violations on the page once it has settled (no animation running: a
+ * dialog caught in its entrance is read at a colour it never rests at), as
  * [{ rule, impact, help, target, html, summary }], leaving out the nodes that `kept` excuses:
  * `kept` is a list of { rule, selector } (a node is excused for `rule` when it matches `selector`).
  * Each entry of `kept` that excused something is added to `used`, a Set of its indices.
  */
 export async function seriousViolations(driver, kept = [], used = new Set()) {
+  await waitFor(
+    () =>
+      driver.executeScript(
+        'return document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity)',
+      ),
+    { what: 'the page to settle before the audit' },
+  );
   const loaded = await driver.executeScript('return typeof window.axe === "object"');
   if (!loaded) await driver.executeScript(AXE_SOURCE);
   const result = await driver.executeAsyncScript(

@@ -3,12 +3,18 @@
 // process under it, and the frames drawn into the window, over the same stretch. The floor is the
 // same host serving the timer's ring alone, drawn as the timer drew it (an SVG arc whose dash
 // offset moves over 0.5 s with "ease" at each change) and counting down once a second.
+// The same run once more with a panel on a private session bus (the e2e stand-in, reading the
+// indicator again at every change as a panel does): the app idle before Start, then the timer
+// counting down in the panel too.
 // Then, in the mode a person gets, five ambient sounds playing: the web process's CPU.
 // Usage: node bench/startup/timer.mjs BUILD_DIR [rounds]
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { readFileSync } from 'node:fs';
+import { startSessionBus } from '../../e2e/lib/bus.js';
 import { sleep } from '../../e2e/lib/harness.js';
+import { startPanel } from '../../e2e/lib/panel.js';
 import { median, range } from '../page/common.mjs';
 import { click, cpuOver, FIRST_CONTENT, hasRenderNode, startPlain, xwatchAt } from '../lib/plainStart.mjs';
 
@@ -72,22 +78,56 @@ async function ringFloor(mode, cache) {
   }
 }
 
-async function appTimer(mode, cache) {
-  const app = await started(path.join(build, mode.app), mode.env, cache);
+// utime + stime of one process, in clock ticks (100 a second on Linux).
+const ticksOf = (pid) =>
+  readFileSync(`/proc/${pid}/stat`, 'utf8')
+    .replace(/^.*\) /s, '')
+    .split(' ')
+    .slice(11, 13)
+    .reduce((sum, t) => sum + Number(t), 0);
+
+async function appTimer(mode, cache, { withPanel = false } = {}) {
+  const bus = withPanel ? await startSessionBus() : null;
+  const panel = bus ? await startPanel(bus) : null;
+  const env = bus ? { ...mode.env, DBUS_SESSION_BUS_ADDRESS: bus.address } : mode.env;
+  const app = await started(path.join(build, mode.app), env, cache).catch(async (error) => {
+    await panel?.stop();
+    await bus?.stop();
+    throw error;
+  });
   try {
     const origin = xwatch.geometry(app.pid);
     await xwatch.waitForPixel(app.pid, ...TASK_CARD, isCard, 'the task card');
+    let idle = null;
+    if (panel) {
+      await sleep(2000);
+      idle = (await cpuOver(app.pid, SECONDS)).total;
+    }
     click(origin, ...TASK_CARD);
     await sleep(500);
     click(origin, ...START);
     await xwatch.waitForPixel(app.pid, ...RING_TOP, isGreen, 'the countdown to start');
     await sleep(2000);
+    const updatesBefore = panel?.item().updates;
+    const panelTicks = panel ? ticksOf(panel.pid) : 0;
     const [cpu, frames] = await Promise.all([cpuOver(app.pid, SECONDS), xwatch.frames(app.pid, SECONDS)]);
-    return { cpu: cpu.total, frames };
+    const item = panel?.item();
+    if (panel && !/^\d+:\d\d$/.test(item.label)) throw new Error(`the panel shows no time: "${item.label}"`);
+    return {
+      cpu: cpu.total,
+      frames,
+      idle,
+      updates: panel ? (item.updates - updatesBefore) / SECONDS : null,
+      panelCpu: panel ? (ticksOf(panel.pid) - panelTicks) / SECONDS : null,
+    };
   } finally {
     await app.stop();
+    await panel?.stop();
+    await bus?.stop();
   }
 }
+
+const appInPanel = (mode, cache) => appTimer(mode, cache, { withPanel: true });
 
 async function fiveSounds(mode, cache) {
   const app = await started(path.join(build, mode.app), mode.env, cache);
@@ -120,16 +160,14 @@ try {
     await ringFloor(mode, cache).catch(() => {}); // fills the shader cache
     const ring = [];
     const app = [];
+    const inPanel = [];
     for (let i = 0; i < rounds; i++) {
-      for (const [list, measure] of i % 2
-        ? [
-            [app, appTimer],
-            [ring, ringFloor],
-          ]
-        : [
-            [ring, ringFloor],
-            [app, appTimer],
-          ]) {
+      const order = [
+        [ring, ringFloor],
+        [app, appTimer],
+        [inPanel, appInPanel],
+      ];
+      for (const [list, measure] of i % 2 ? order.reverse() : order) {
         try {
           list.push(await measure(mode, cache));
         } catch (error) {
@@ -146,6 +184,18 @@ try {
       `    the app:    CPU ${fmt(app.map((r) => r.cpu))} % of a core, ${fmt(app.map((r) => r.frames / SECONDS))} frames/s`,
     );
     console.log(`    ratio app / ring: ${(median(app.map((r) => r.cpu)) / median(ring.map((r) => r.cpu))).toFixed(2)}`);
+    if (inPanel.length) {
+      console.log(
+        `    in a panel: idle CPU ${fmt(
+          inPanel.map((r) => r.idle),
+          2,
+        )} % (bound 0.5 %); running CPU ${fmt(inPanel.map((r) => r.cpu))} %, ` +
+          `${fmt(inPanel.map((r) => r.updates))} panel reads/s, the stand-in panel ${fmt(inPanel.map((r) => r.panelCpu))} %`,
+      );
+      console.log(
+        `    ratio app in a panel / ring: ${(median(inPanel.map((r) => r.cpu)) / median(ring.map((r) => r.cpu))).toFixed(2)} (bound 1.20)`,
+      );
+    }
   }
   const sounds = [];
   for (let i = 0; i < rounds; i++) sounds.push(await fiveSounds(modes[0], cache));

@@ -441,12 +441,19 @@ describe('storage that is damaged or cannot be used', () => {
         (existsSync(storage) ? readdirSync(storage) : [])
           .filter((name) => /\.(sqlite3|localstorage)$/.test(name))
           .map((name) => path.join(storage, name));
+      // WebKit makes the file before its table: a file without the table holds no key yet.
       const storedKeys = () =>
-        databases().flatMap((file) =>
-          execFileSync('sqlite3', ['-cmd', '.timeout 5000', file, 'SELECT key FROM ItemTable'], {
-            encoding: 'utf8',
-          }).split('\n'),
-        );
+        databases().flatMap((file) => {
+          try {
+            return execFileSync('sqlite3', ['-cmd', '.timeout 5000', file, 'SELECT key FROM ItemTable'], {
+              encoding: 'utf8',
+              stdio: ['ignore', 'pipe', 'pipe'],
+            }).split('\n');
+          } catch (error) {
+            if (/no such table: ItemTable/.test(String(error.stderr))) return [];
+            throw error;
+          }
+        });
       const first = await launch({ home });
       const tree = (pid) => [pid, ...childrenOf(pid).flatMap(tree)];
       let processes = [];

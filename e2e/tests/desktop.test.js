@@ -423,7 +423,17 @@ describe('silence on the standard streams', () => {
       },
       { withBus: true },
     );
-    assert.equal(printed, '');
+    // The web process is kept off the session bus, so that its own media player (dead for the
+    // page's Web Audio) does not stand beside the program's; WebKit says once that it has no bus
+    // when the first sound plays. Nothing else may be printed.
+    const webProcessWithoutBus =
+      /^\*\* \(WebKitWebProcess:\d+\): WARNING \*\*: [\d:.]+: Unable to get session D-Bus address: .*$/;
+    const lines = printed.split('\n').filter((line) => line !== '');
+    assert.ok(lines.filter((line) => webProcessWithoutBus.test(line)).length <= 1, printed);
+    assert.deepEqual(
+      lines.filter((line) => !webProcessWithoutBus.test(line)),
+      [],
+    );
   });
 
   // Without any session bus WebKit's web process warns once, when the first sound plays, that it

@@ -17,4 +17,9 @@ std::optional<std::filesystem::path> config_dir(std::string_view identifier = kA
 // Windows the local application-data folder (LocalAppData) / identifier.
 std::optional<std::filesystem::path> data_dir(std::string_view identifier = kAppIdentifier);
 
+#ifndef _WIN32
+// $XDG_CONFIG_HOME (or ~/.config) itself, where desktop-wide folders such as autostart live.
+std::optional<std::filesystem::path> config_home();
+#endif
+
 }  // namespace kelvra::app

@@ -37,8 +37,12 @@ std::optional<std::filesystem::path> xdg_base(const char* variable,
 
 }  // namespace
 
+std::optional<std::filesystem::path> config_home() {
+  return xdg_base("XDG_CONFIG_HOME", ".config");
+}
+
 std::optional<std::filesystem::path> config_dir(std::string_view identifier) {
-  auto base = xdg_base("XDG_CONFIG_HOME", ".config");
+  auto base = config_home();
   if (!base) return std::nullopt;
   return *base / identifier;
 }

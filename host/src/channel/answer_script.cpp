@@ -38,6 +38,12 @@ const std::string_view kAnswerFunctionBody =
     "reloaded while the command ran\");\n"
     "}\n";
 
+std::string host_action_script(std::string_view action) {
+  return "document.dispatchEvent(new CustomEvent(" +
+         json_text(Json(std::string(kHostActionEvent))) +
+         ", { detail: " + json_text(Json(std::string(action))) + " }));";
+}
+
 std::string console_error_script(std::string_view text) {
   return "console.error(" + json_text(Json(std::string(text))) + ");";
 }

@@ -26,6 +26,12 @@ std::string answer_script(std::uint32_t id, std::string_view json);
 // (the answer's JSON text) that does what answer_script does, parsing `json` in the page.
 extern const std::string_view kAnswerFunctionBody;
 
+// The DOM event through which the host asks the page to act (the panel's menu, the media keys).
+inline constexpr std::string_view kHostActionEvent = "kelvra-host-action";
+
+// A script that dispatches kHostActionEvent on the document with `action` as its detail.
+std::string host_action_script(std::string_view action);
+
 // console.error with `text` as one JSON string argument.
 std::string console_error_script(std::string_view text);
 

@@ -81,6 +81,13 @@ text::Result<std::optional<std::string>> Args::optional_string(std::string_view 
   return std::optional<std::string>(value->get<std::string>());
 }
 
+text::Result<bool> Args::boolean(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value) return missing(key);
+  if (!value->is_boolean()) return wrong_kind(key, *value, "a boolean");
+  return value->get<bool>();
+}
+
 text::Result<Json> Args::list(std::string_view key) const {
   const Json* value = find(key);
   if (!value) return missing(key);

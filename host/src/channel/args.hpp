@@ -30,6 +30,7 @@ class Args {
   // Absent and null both mean "not given".
   text::Result<std::optional<std::string>> optional_string(std::string_view key) const;
   text::Result<nlohmann::json> list(std::string_view key) const;
+  text::Result<bool> boolean(std::string_view key) const;
 
   // The invalid-args text for `key` of this command.
   std::string invalid(std::string_view key, std::string_view reason) const;

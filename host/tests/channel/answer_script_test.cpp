@@ -160,5 +160,18 @@ TEST(AnswerScript, ConsoleErrorCarriesTheTextAsOneString) {
   EXPECT_EQ(page.json("errors"), Json::array({text}));
 }
 
+TEST(AnswerScript, HostActionReachesTheDocumentsListenersAsItsDetail) {
+  Page page;
+  page.run(
+      "var actions = []; class CustomEvent { constructor(type, init) { this.type = type;"
+      " this.detail = init.detail; } }"
+      "var document = { dispatchEvent: (e) => actions.push([e.type, e.detail]) };");
+  page.run(host_action_script("pauseSounds"));
+  page.run(host_action_script("a\"b"));
+  EXPECT_EQ(
+      page.json("actions"),
+      Json::parse(R"([["kelvra-host-action", "pauseSounds"], ["kelvra-host-action", "a\"b"]])"));
+}
+
 }  // namespace
 }  // namespace kelvra::channel

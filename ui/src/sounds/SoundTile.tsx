@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { PauseIcon, PlayIcon } from '../common/icons';
 import { loadOnce } from '../common/loadOnce';
 import { createLoopPlayer, type LoopPlayer } from './loopPlayer';
+import { joinMix, tileChanged } from './mix';
 
 // The volume slider (Radix) is needed only once a sound plays, so its code is not part of the
 // page's first script. A first play fetches and decodes the sound anyway, which takes far
@@ -53,14 +54,36 @@ export function SoundTile({ src, img }: { src: string; img: string }) {
     };
   }, [src]);
 
+  function play() {
+    player.current?.play();
+    setPlaying(true);
+    tileChanged(src, true);
+  }
+
+  function pause() {
+    player.current?.pause();
+    setPlaying(false);
+    tileChanged(src, false);
+  }
+
+  // The mix (the desktop's media controls, the panel) plays and pauses the tile as a click does.
+  const controls = useRef({ play, pause });
+  useLayoutEffect(() => {
+    controls.current = { play, pause };
+  });
+  useEffect(
+    () =>
+      joinMix(src, {
+        name: soundName(src),
+        play: () => controls.current.play(),
+        pause: () => controls.current.pause(),
+      }),
+    [src],
+  );
+
   function toggle() {
-    if (playing) {
-      player.current?.pause();
-      setPlaying(false);
-    } else {
-      player.current?.play();
-      setPlaying(true);
-    }
+    if (playing) pause();
+    else play();
   }
 
   function changeVolume([v]: number[]) {

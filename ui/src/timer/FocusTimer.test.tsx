@@ -10,7 +10,10 @@ import { installFakeSqlHost } from '../test/fakeHost';
 import { makeTask } from '../test/makeTask';
 import { playCue } from './cues';
 import { handleShortcutKey } from '../common/shortcuts';
-import { FocusTimer } from './FocusTimer';
+import { FocusTimer, timerPresenceText } from './FocusTimer';
+import { HOST_ACTION_EVENT, useHostActionListener, type HostAction } from '../host/hostActions';
+import { presenceStore } from '../state/presenceStore';
+import type { TimerClock } from './timerLogic';
 
 vi.mock('./cues', () => ({ playCue: vi.fn(async () => {}), preloadCues: vi.fn(), expectCue: vi.fn(() => () => {}) }));
 
@@ -426,5 +429,64 @@ describe('FocusTimer without a pointer', () => {
     press('start pomodoro');
     advance(61_000);
     expect(screen.getByRole('button', { name: 'start short break' })).toHaveFocus();
+  });
+});
+
+describe('FocusTimer on the desktop', () => {
+  function Listener() {
+    useHostActionListener();
+    return null;
+  }
+  const ask = (detail: HostAction) =>
+    act(() => {
+      document.dispatchEvent(new CustomEvent(HOST_ACTION_EVENT, { detail }));
+    });
+  const shown = () => presenceStore.getState().timer;
+
+  it('runs and pauses from the host as from its buttons, and tells the desktop the time left', () => {
+    render(<Listener />);
+    setup(DEFAULT_SETTINGS, makeTask({ name: 'write the report' }));
+    expect(shown()).toEqual({ label: '', tooltip: 'Pomodoro — write the report', canStart: true, canPause: false });
+
+    ask('startTimer');
+    expect(face()).toBe('Pause + Reset');
+    advance(2000);
+    expect(shown()).toEqual({
+      label: '24:58',
+      tooltip: 'Pomodoro — write the report',
+      canStart: false,
+      canPause: true,
+    });
+
+    ask('pauseTimer');
+    expect(face()).toBe('start pomodoro');
+    expect(shown()).toMatchObject({ label: '24:58', tooltip: 'Pomodoro (paused) — write the report', canStart: true });
+
+    // Without a task the host can do nothing, as the buttons cannot.
+    act(() => currentTaskStore.getState().setCurrentTask(null));
+    ask('startTimer');
+    expect(face()).toBe('shose a task');
+    expect(shown()).toMatchObject({ canStart: false, canPause: false, tooltip: 'Pomodoro (paused)' });
+  });
+
+  it('leaves the desktop nothing to show once the timer is gone', () => {
+    setup().unmount();
+    expect(shown()).toBeNull();
+  });
+});
+
+describe('timerPresenceText', () => {
+  const clock = (phase: TimerClock['phase'], remainingSeconds: number): TimerClock => ({
+    phase,
+    remainingSeconds,
+    pomodoroCount: 0,
+  });
+  it.each([
+    ['a stopped pomodoro at its full length', clock('pomodoro', 1500), false, 'deep work', '', 'Pomodoro — deep work'],
+    ['a running pomodoro', clock('pomodoro', 545), true, 'deep work', '9:05', 'Pomodoro — deep work'],
+    ['a paused short break', clock('shortBreak', 299), false, 'deep work', '4:59', 'Short break (paused) — deep work'],
+    ['a long break without a task', clock('longBreak', 900), false, undefined, '', 'Long break'],
+  ])('%s', (_case, c, running, task, label, tooltip) => {
+    expect(timerPresenceText(c, DEFAULT_SETTINGS, running, task)).toEqual({ label, tooltip });
   });
 });

@@ -7,8 +7,10 @@ import { SHORTCUT_KEYS, useShortcut } from '../common/shortcuts';
 import { deletedSince, deletionStamp } from '../data/deletions';
 import type { Task } from '../data/task';
 import { updateTask } from '../data/tasks';
+import { useHostAction } from '../host/hostActions';
 import { notifyPhaseEnd } from '../host/notify';
 import { currentTaskStore } from '../state/currentTaskStore';
+import { presenceStore } from '../state/presenceStore';
 import type { Settings } from '../state/settings';
 import { expectCue, playCue, preloadCues } from './cues';
 import { ringDevicePx, ringTransition } from './ringMotion';
@@ -52,6 +54,22 @@ const PHASE_NAMES: Record<TimerPhase, string> = {
 export function phaseEndAnnouncement(ended: TimerPhase, next: TimerClock, taskCompleted: boolean): string {
   const done = taskCompleted ? ' Task completed.' : '';
   return `${PHASE_NAMES[ended]} over.${done} ${PHASE_NAMES[next.phase]} next, ${formatRemaining(next.remainingSeconds)}.`;
+}
+
+/**
+ * The timer in the desktop's panel: the time left while a phase runs or is paused (stopped short
+ * of its full length), and a tooltip naming the phase and the task.
+ */
+export function timerPresenceText(
+  clock: TimerClock,
+  settings: Settings,
+  running: boolean,
+  taskName: string | undefined,
+): { label: string; tooltip: string } {
+  const paused = !running && clock.remainingSeconds !== phaseSeconds(clock.phase, settings);
+  const label = running || paused ? formatRemaining(clock.remainingSeconds) : '';
+  const phase = `${PHASE_NAMES[clock.phase]}${paused ? ' (paused)' : ''}`;
+  return { label, tooltip: taskName === undefined ? phase : `${phase} — ${taskName}` };
 }
 
 const RING_STROKE = 15;
@@ -204,6 +222,22 @@ export function FocusTimer({
     if (isRunning) pause();
     else start();
   });
+
+  // The panel's menu and the desktop's keys work the timer as its buttons do, with a task only.
+  useHostAction('startTimer', () => {
+    if (currentTask) start();
+  });
+  useHostAction('pauseTimer', () => {
+    if (currentTask) pause();
+  });
+  const hasTask = currentTask !== null;
+  const { label, tooltip } = timerPresenceText(clock, settings, isRunning, (run?.task ?? currentTask)?.name);
+  useEffect(() => {
+    presenceStore
+      .getState()
+      .setTimer({ label, tooltip, canStart: hasTask && !isRunning, canPause: hasTask && isRunning });
+  }, [label, tooltip, hasTask, isRunning]);
+  useEffect(() => () => presenceStore.getState().setTimer(null), []);
 
   // Start, Pause and Reset replace one another (as does a phase's end); a keyboard user keeps
   // the focus in the control area when its face changes under it, instead of losing it to the page.

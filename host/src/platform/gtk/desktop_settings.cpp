@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/text_scale.hpp"
+#include "platform/gtk/app_actions.hpp"
 
 namespace kelvra::platform {
 namespace {
@@ -20,12 +21,12 @@ void on_xft_dpi_changed(GtkSettings* settings, GParamSpec*, gpointer view) {
 // Connected after WebKit's own handler: that one hands every key to the page first and claims
 // it; a key the page did not take (no preventDefault) comes through the widget again, and only
 // then reaches this handler.
-gboolean on_key_the_page_left(GtkWidget* view, GdkEventKey* event, gpointer) {
+gboolean on_key_the_page_left(GtkWidget*, GdkEventKey* event, gpointer) {
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q)
     return FALSE;
-  GtkWidget* window = gtk_widget_get_toplevel(view);
-  if (GTK_IS_WINDOW(window)) gtk_window_close(GTK_WINDOW(window));
+  // Quit, not close: a window closed while the program keeps running in the panel only hides.
+  activate_app_action(kQuitAction);
   return TRUE;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/paths.hpp"
 #include "app/render_mode.hpp"
+#include "platform/gtk/app_actions.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/desktop_settings.hpp"
 #include "platform/gtk/gl_driver_probe.hpp"
@@ -74,6 +75,7 @@ void open_window(GtkApplication* application, Shell& shell) {
                    }),
                    &shell);
   gtk_application_add_window(application, GTK_WINDOW(window));
+  install_app_actions(application, GTK_WINDOW(window), *shell.channel);
   shell.window = window;
 
   std::string start = config.origin() + settings.url;
@@ -103,6 +105,18 @@ void on_activate(GApplication* application, gpointer data) {
     if (shell.window) gtk_widget_destroy(shell.window);
     g_application_quit(application);
   }
+}
+
+// WebKit's web process puts an MPRIS player of its own on the session bus for every audio
+// session of the page, and for the page's Web Audio loops it reads "Stopped" and ignores every
+// command (measured with WebKitGTK 2.50: navigator.mediaSession does not reach it either). The
+// program's own player (media_player.cpp) is the one that works; so that media keys never go to
+// a dead one, the web process gets no session bus: WebKit hands the sandbox a bus only when
+// DBUS_SESSION_BUS_ADDRESS is set as it starts the web process. This process keeps the
+// connection it has already made (the application's, shared by GIO) for its own services.
+void keep_web_process_off_the_session_bus() {
+  if (g_application_get_default() && g_application_get_dbus_connection(g_application_get_default()))
+    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 int run_shell(const app::HostConfig& config, channel::Router& router,
@@ -155,6 +169,7 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
     return fail(config, std::string("cannot register with the session bus: ") +
                             (error ? error->message : "unknown error"));
   }
+  keep_web_process_off_the_session_bus();
   // A second start hands its activation to the running instance and ends here with 0.
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   // Close the databases while the rest of the process still stands.

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string_view>
 
 #include "app/host_config.hpp"
 #include "channel/router.hpp"
@@ -25,6 +26,9 @@ class MessageChannel {
   void install(WebKitUserContentManager* manager);
   // The view whose page receives the answers. Forgotten when the view is destroyed.
   void attach(WebKitWebView* view);
+  // Asks the page to run one of its actions (channel::host_action_script), in the top frame and
+  // only while it shows the private origin; without a page nothing happens.
+  void post_host_action(std::string_view action);
 
  private:
   struct Target;

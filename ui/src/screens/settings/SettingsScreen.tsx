@@ -4,6 +4,7 @@ import { SETTING_RANGES } from '../../state/settings';
 import { settingsStore } from '../../state/settingsStore';
 import { DataFileButtons } from './DataFileButtons';
 import { DeleteAllDataButton } from './DeleteAllDataButton';
+import { DesktopOptions } from './DesktopOptions';
 import { SaveSettingsButton } from './SaveSettingsButton';
 
 type Counter = keyof typeof SETTING_RANGES;
@@ -56,6 +57,7 @@ export function SettingsScreen() {
       </div>
       <DeleteAllDataButton />
       <DataFileButtons />
+      <DesktopOptions />
     </div>
   );
 }

@@ -3,6 +3,7 @@ import { Outlet, useLocation, useNavigate } from 'react-router';
 import { handleShortcutKey, useShortcut } from '../../common/shortcuts';
 import { AppHeader } from './AppHeader';
 import { SoundSidebar } from './SoundSidebar';
+import { useDesktopPresence } from './useDesktopPresence';
 
 /** The screens' keys: each goes where its header link goes, in place when already there. */
 function useScreenShortcuts() {
@@ -23,6 +24,7 @@ function useScreenShortcuts() {
 
 export function RootLayout() {
   useScreenShortcuts();
+  useDesktopPresence();
   const main = useRef<HTMLElement>(null);
   const { pathname } = useLocation();
   const shownPath = useRef(pathname);

@@ -1,0 +1,85 @@
+#include "app/desktop_presence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelvra::app {
+namespace {
+
+using channel::Json;
+
+Json presence_message() {
+  return {
+      {"cmd", "showPresence"},  {"label", "24:13"},      {"tooltip", "Pomodoro — write the report"},
+      {"canStartTimer", false}, {"canPauseTimer", true}, {"sounds", {"Rain", "Fire"}},
+      {"soundsPlaying", true},  {"keepRunning", false}};
+}
+
+TEST(ShowPresence, PassesEveryFieldToTheDesktopAndAnswersNull) {
+  std::vector<DesktopPresence> shown;
+  const auto out =
+      show_presence(presence_message(), [&](const DesktopPresence& p) { shown.push_back(p); });
+  ASSERT_TRUE(out.ok) << out.value;
+  EXPECT_TRUE(out.value.is_null());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(
+      shown[0],
+      (DesktopPresence{
+          "24:13", "Pomodoro — write the report", false, true, {"Rain", "Fire"}, true, false}));
+}
+
+TEST(ShowPresence, WithoutADesktopTheCallStillSucceeds) {
+  EXPECT_TRUE(show_presence(presence_message(), PresenceSink{}).ok);
+}
+
+TEST(ShowPresence, BadArgumentsFailWithTheReasonAndShowNothing) {
+  const std::string prefix = "invalid args `";
+  struct Case {
+    const char* key;
+    Json value;  // discarded: the key is left out
+    std::string error;
+  };
+  const Case cases[] = {
+      {"label", Json(Json::value_t::discarded),
+       "label` for command `showPresence`: missing required key label"},
+      {"label", std::string(17, '1'),
+       "label` for command `showPresence`: longer than 16 characters"},
+      {"tooltip", "\xff", "tooltip` for command `showPresence`: not valid UTF-8"},
+      {"canPauseTimer", "yes",
+       "canPauseTimer` for command `showPresence`: invalid type: string \"yes\", expected a "
+       "boolean"},
+      {"keepRunning", Json(Json::value_t::discarded),
+       "keepRunning` for command `showPresence`: missing required key keepRunning"},
+      {"sounds", "Rain",
+       "sounds` for command `showPresence`: invalid type: string \"Rain\", expected a sequence"},
+      {"sounds", Json::array({"Rain", 3}),
+       "sounds` for command `showPresence`: invalid type: integer `3`, expected a string"},
+      {"sounds", Json::array({std::string(41, 's')}),
+       "sounds` for command `showPresence`: longer than 40 characters"},
+      {"sounds", Json(std::vector<std::string>(9, "Rain")),
+       "sounds` for command `showPresence`: more than 8 sounds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    Json message = presence_message();
+    if (c.value.is_discarded())
+      message.erase(c.key);
+    else
+      message[c.key] = c.value;
+    bool shown = false;
+    const auto out = show_presence(message, [&](const DesktopPresence&) { shown = true; });
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.value, prefix + c.error);
+    EXPECT_FALSE(shown);
+  }
+}
+
+TEST(MixTitle, NamesTheSoundsInOrderOrTheProduct) {
+  EXPECT_EQ(mix_title({"Rain", "Fire"}, "Kelvra"), "Rain, Fire");
+  EXPECT_EQ(mix_title({"Brown noise"}, "Kelvra"), "Brown noise");
+  EXPECT_EQ(mix_title({}, "Kelvra"), "Kelvra");
+}
+
+}  // namespace
+}  // namespace kelvra::app

@@ -1,0 +1,72 @@
+import { invoke } from './invoke';
+
+/** What the desktop shows of the page outside its window: the panel indicator, the media controls. */
+export interface Presence {
+  /** The time left while a phase runs or is paused ("24:13"); empty otherwise. */
+  label: string;
+  /** The phase and the task. */
+  tooltip: string;
+  canStartTimer: boolean;
+  canPauseTimer: boolean;
+  /** The sounds playing now, or while the mix is paused the ones that play again. */
+  sounds: string[];
+  soundsPlaying: boolean;
+  /** Closing the window leaves the program running in the panel. */
+  keepRunning: boolean;
+}
+
+export function showPresence(presence: Presence): Promise<null> {
+  return invoke<null>('showPresence', { ...presence });
+}
+
+/** Whether the program starts when the user logs in. */
+export function startsAtLogin(): Promise<boolean> {
+  return invoke<boolean>('startAtLogin');
+}
+
+/** Turns starting at login on or off; rejects with one line when that failed. */
+export function setStartAtLogin(enabled: boolean): Promise<null> {
+  return invoke<null>('setStartAtLogin', { enabled });
+}
+
+const UPDATE_INTERVAL_MS = 1000;
+
+function samePresence(a: Presence, b: Presence): boolean {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/**
+ * Sends presences to the host at most once a second: the first at once, later ones when the
+ * second since the last send is over, always the latest and never one the host already has.
+ * A failed send is not retried: the next change sends again.
+ */
+export function createPresencePublisher(send: (presence: Presence) => Promise<unknown> = showPresence) {
+  let sent: Presence | null = null;
+  let wanted: Presence | null = null;
+  let lastSendAt = -Infinity;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+
+  const flush = () => {
+    timer = undefined;
+    if (!wanted || (sent && samePresence(sent, wanted))) return;
+    sent = wanted;
+    lastSendAt = performance.now();
+    send(wanted).catch(() => {
+      sent = null;
+    });
+  };
+
+  return {
+    update(presence: Presence) {
+      wanted = presence;
+      if (timer !== undefined) return;
+      const wait = lastSendAt + UPDATE_INTERVAL_MS - performance.now();
+      if (wait <= 0) flush();
+      else timer = setTimeout(flush, wait);
+    },
+    dispose() {
+      clearTimeout(timer);
+      timer = undefined;
+    },
+  };
+}

@@ -1,0 +1,53 @@
+import { render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { CommandMessage } from '../../host/invoke';
+import { desktopSettingsStore } from '../../state/desktopSettingsStore';
+import { HostFailure, installFakeHost } from '../../test/fakeHost';
+import { DesktopOptions } from './DesktopOptions';
+
+const KEEP = 'Keep running in the panel when the window is closed';
+const LOGIN = 'Start Kelvra when I log in';
+
+describe('DesktopOptions', () => {
+  beforeEach(() => desktopSettingsStore.getState().setKeepRunning(false));
+
+  it('keeps the program running in the panel only when asked, and remembers it', async () => {
+    installFakeHost(() => false);
+    render(<DesktopOptions />);
+    const box = screen.getByRole('checkbox', { name: KEEP });
+    expect(box).not.toBeChecked();
+    await userEvent.click(box);
+    expect(box).toBeChecked();
+    expect(JSON.parse(localStorage.getItem('desktop')!)).toEqual({ state: { keepRunning: true }, version: 0 });
+  });
+
+  it('shows what the host says of starting at login, changes it there, and says when that failed', async () => {
+    let atLogin = true;
+    const sent: CommandMessage[] = [];
+    installFakeHost((message) => {
+      sent.push(message);
+      if (message.cmd === 'startAtLogin') return atLogin;
+      if (message.enabled === true) throw new HostFailure('cannot create /home/a/.config/autostart: Permission denied');
+      atLogin = false;
+      return null;
+    });
+    render(<DesktopOptions />);
+    const box = screen.getByRole('checkbox', { name: LOGIN });
+    expect(box).toBeDisabled();
+    await waitFor(() => expect(box).toBeChecked());
+
+    await userEvent.click(box);
+    await waitFor(() => expect(box).not.toBeChecked());
+    expect(sent.at(-1)).toMatchObject({ cmd: 'setStartAtLogin', enabled: false });
+
+    await userEvent.click(box);
+    expect(
+      await screen.findByText(
+        'Could not change start at login: cannot create /home/a/.config/autostart: Permission denied',
+      ),
+    ).toBeInTheDocument();
+    expect(box).not.toBeChecked();
+    expect(box).toBeEnabled();
+  });
+});

@@ -128,7 +128,10 @@ describe('ModalDialog, opened before its code is in', () => {
     });
   });
 
-  afterEach(() => {
+  // An import still under way when a test ends would land in the next test's fresh modules, and
+  // that test would find the code already in: each test waits for its own before it ends.
+  afterEach(async () => {
+    await import('./ModalPanel').catch(() => {});
     vi.doUnmock('./ModalPanel');
   });
 

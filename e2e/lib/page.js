@@ -45,6 +45,16 @@ export function seedDatabase(home, seed = '') {
   sqlShell(home, `PRAGMA journal_mode=WAL; ${CREATE_TABLE} ${seed}`);
 }
 
+/** Seeds one open task due today at noon, "write the report" (id n1, 0 of 4 rounds done). */
+export function seedOneTask(home) {
+  const due = new Date();
+  due.setHours(12, 0, 0, 0);
+  seedDatabase(
+    home,
+    `INSERT INTO tasks VALUES ('n1', 'write the report', '', '${due.toISOString()}', 0, 25, 0, 4, 0);`,
+  );
+}
+
 /**
  * For the enclosing describe: the app started on a fresh HOME whose database holds what
  * `seed()` returns (SQL), ended with its home afterwards. Read `.app` inside the tests.

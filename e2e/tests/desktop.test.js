@@ -20,7 +20,7 @@ import {
   windowsOf,
 } from '../lib/harness.js';
 import { PYTHON, lineFrom, startSessionBus, stop } from '../lib/bus.js';
-import { byText, goTo, seedDatabase, visible } from '../lib/page.js';
+import { byText, goTo, seedOneTask, visible } from '../lib/page.js';
 import { requireSink } from '../lib/sound.js';
 
 // Owns org.freedesktop.Notifications on the bus it is started on and writes every Notify call to
@@ -154,15 +154,6 @@ async function focusAnotherWindow(display, driver) {
     what: 'the page to lose focus',
   });
   return () => stop(other);
-}
-
-function seedOneTask(home) {
-  const due = new Date();
-  due.setHours(12, 0, 0, 0);
-  seedDatabase(
-    home,
-    `INSERT INTO tasks VALUES ('n1', 'write the report', '', '${due.toISOString()}', 0, 25, 0, 4, 0);`,
-  );
 }
 
 // Runs the page's clock `ms` ahead, as if that much time had passed since Start: the timer reads

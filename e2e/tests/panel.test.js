@@ -10,17 +10,8 @@ import { By } from 'selenium-webdriver';
 import { isAlive, launch, makeHome, sleep, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
 import { startSessionBus } from '../lib/bus.js';
 import { startPanel } from '../lib/panel.js';
-import { buttonNamed, byText, goTo, openSoundSidebar, seedDatabase, visible } from '../lib/page.js';
+import { buttonNamed, byText, goTo, openSoundSidebar, seedOneTask, visible } from '../lib/page.js';
 import { dbfs, record, requireSink, rms } from '../lib/sound.js';
-
-function seedOneTask(home) {
-  const due = new Date();
-  due.setHours(12, 0, 0, 0);
-  seedDatabase(
-    home,
-    `INSERT INTO tasks VALUES ('n1', 'write the report', '', '${due.toISOString()}', 0, 25, 0, 4, 0);`,
-  );
-}
 
 const mapped = (app) => windowsOf(app.pid, app.display.display).some((w) => w.mapped && w.width > 100);
 const ringText = (driver) =>

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "sql/worker_pool.hpp"
+#include "support/file_contents.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kelvra::app {
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using channel::Json;
 using channel::Outcome;
+using test_support::read_file;
 using namespace std::chrono_literals;
 
 // The reading and writing goes to `pool`, as main.cpp sends it to the host's file worker.
@@ -80,13 +82,6 @@ Json save_message(Json files = nullptr) {
           {"files", files}};
 }
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST(SaveTarget, NameExtensionWinsOtherwiseTheSelectedTypeIsAdded) {
   const std::vector<FileType> types{{"CSV", "csv"}, {"JSON", "json"}};
   struct Case {
@@ -113,7 +108,7 @@ TEST(SaveFile, WritesTheContentOfThePickedTypeToThePickedFile) {
   const auto as_json = run(save_file, save_message(), ChosenFile{dir.path() / "mine", 1});
   ASSERT_TRUE(as_json.outcome.ok) << as_json.outcome.value;
   EXPECT_EQ(as_json.outcome.value, (Json{{"saved", true}, {"name", "mine.json"}}));
-  EXPECT_EQ(read(dir.path() / "mine.json"), "{\"v\":1}");
+  EXPECT_EQ(read_file(dir.path() / "mine.json"), "{\"v\":1}");
 
   // The dialog offers every type under the page's labels and the suggested name.
   ASSERT_TRUE(as_json.shown);
@@ -126,7 +121,7 @@ TEST(SaveFile, WritesTheContentOfThePickedTypeToThePickedFile) {
 
   const auto as_csv = run(save_file, save_message(), ChosenFile{dir.path() / "t.csv", 1});
   ASSERT_TRUE(as_csv.outcome.ok);
-  EXPECT_EQ(read(dir.path() / "t.csv"), "a,b\r\n");
+  EXPECT_EQ(read_file(dir.path() / "t.csv"), "a,b\r\n");
 }
 
 TEST(SaveFile, CancelAndFailuresWriteNothing) {
@@ -150,7 +145,7 @@ TEST(SaveFile, CancelAndFailuresWriteNothing) {
     EXPECT_EQ(result.outcome.ok, c.expected.ok);
     EXPECT_EQ(result.outcome.value, c.expected.value);
   }
-  EXPECT_EQ(read(dir.path() / "mine.csv"), "keep");
+  EXPECT_EQ(read_file(dir.path() / "mine.csv"), "keep");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
@@ -190,10 +185,10 @@ TEST(SaveFile, AtExitASaveUnderWayFinishesAndOneWaitingLeavesItsFileAlone) {
 
   ASSERT_TRUE(second_failed_first);
   EXPECT_EQ(second_answer.get().value, "could not save second.json: Kelvra is closing");
-  EXPECT_EQ(read(dir.path() / "second.json"), "old");
+  EXPECT_EQ(read_file(dir.path() / "second.json"), "old");
   ASSERT_EQ(first_answer.wait_for(0s), std::future_status::ready);
   EXPECT_EQ(first_answer.get().value, (Json{{"saved", true}, {"name", "first.json"}}));
-  EXPECT_EQ(read(dir.path() / "first.json"), "{\"v\":1}");
+  EXPECT_EQ(read_file(dir.path() / "first.json"), "{\"v\":1}");
   // Nothing half written is left beside them.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
@@ -254,13 +249,7 @@ TEST(SaveFile, WithoutAChooserFailsAtOnce) {
 // The system's own words for a file that is not there.
 std::string missing_file_reason() {
 #ifdef _WIN32
-  char text[256] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, ERROR_FILE_NOT_FOUND, 0, text, sizeof text, nullptr);
-  std::string reason(text, length);
-  while (!reason.empty() && std::string_view("\r\n .").find(reason.back()) != std::string::npos)
-    reason.pop_back();
-  return reason;
+  return test_support::system_error_text(ERROR_FILE_NOT_FOUND);
 #else
   return "No such file or directory";
 #endif

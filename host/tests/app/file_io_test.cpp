@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/file_contents.hpp"
 #include "support/read_only_dir.hpp"
 #include "support/temp_dir.hpp"
 
@@ -14,24 +15,9 @@ namespace kelvra::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test_support::names_in;
+using test_support::read_file;
+using test_support::write_file;
 
 TEST(WriteFileAtomically, WritesNewFilesAndReplacesOldOnesLeavingNothingElse) {
   test_support::TempDir dir;
@@ -39,7 +25,7 @@ TEST(WriteFileAtomically, WritesNewFilesAndReplacesOldOnesLeavingNothingElse) {
   const std::string content = std::string("a,\"b\"\r\n\xc3\xa9\0z", 12) + std::string(200000, 'x');
   ASSERT_TRUE(write_file_atomically(target, "old"));
   ASSERT_TRUE(write_file_atomically(target, content));
-  EXPECT_EQ(read(target), content);
+  EXPECT_EQ(read_file(target), content);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kelvra-2026-01-02.csv"});
 }
 
@@ -57,7 +43,7 @@ TEST(WriteFileAtomically, SavedFilesGetTheUsualModeNotAPrivateOne) {
 TEST(WriteFileAtomically, FailuresLeaveTheFolderAsItWas) {
   test_support::TempDir dir;
   const fs::path kept = dir.path() / "kept.json";
-  write(kept, "before");
+  write_file(kept, "before");
 
   auto refused = write_file_atomically(kept, "after", /*replace=*/false);
   ASSERT_FALSE(refused);
@@ -68,7 +54,7 @@ TEST(WriteFileAtomically, FailuresLeaveTheFolderAsItWas) {
   EXPECT_TRUE(no_folder.error().starts_with("could not save x.csv: cannot create a file in "))
       << no_folder.error();
 
-  EXPECT_EQ(read(kept), "before");
+  EXPECT_EQ(read_file(kept), "before");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kept.json"});
 }
 
@@ -88,7 +74,7 @@ TEST(WriteFileAtomically, ReadOnlyFolderFailsWithTheReasonAndNoFile) {
 TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesTheRest) {
   test_support::TempDir dir;
   const fs::path file = dir.path() / "backup.json";
-  write(file, std::string(1000, 'a'));
+  write_file(file, std::string(1000, 'a'));
   fs::create_directory(dir.path() / "folder.json");
   struct Case {
     fs::path path;

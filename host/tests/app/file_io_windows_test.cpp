@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/file_io.hpp"
+#include "support/file_contents.hpp"
 #include "support/temp_dir.hpp"
 #include "text/utf8_path.hpp"
 
@@ -18,35 +19,10 @@ namespace kelvra::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(text::path_to_utf8(entry.path().filename()));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string system_text(DWORD error) {
-  char text[256] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, error, 0, text, sizeof text, nullptr);
-  std::string reason(text, length);
-  while (!reason.empty() && std::string_view("\r\n .").find(reason.back()) != std::string::npos)
-    reason.pop_back();
-  return reason;
-}
+using test_support::names_in;
+using test_support::read_file;
+using test_support::system_error_text;
+using test_support::write_file;
 
 TEST(WriteFileAtomically, WritesNewFilesAndReplacesOldOnesLeavingNothingElse) {
   test_support::TempDir dir;
@@ -56,7 +32,7 @@ TEST(WriteFileAtomically, WritesNewFilesAndReplacesOldOnesLeavingNothingElse) {
   ASSERT_TRUE(write_file_atomically(target, "old"));
   const auto replaced = write_file_atomically(target, content);
   ASSERT_TRUE(replaced) << replaced.error();
-  EXPECT_EQ(read(target), content);
+  EXPECT_EQ(read_file(target), content);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kelvra-\xe2\x82\xac-2026.csv"});
   // The temporary file was hidden; the saved one is an ordinary document.
   EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -65,7 +41,7 @@ TEST(WriteFileAtomically, WritesNewFilesAndReplacesOldOnesLeavingNothingElse) {
 TEST(WriteFileAtomically, FailuresLeaveTheFolderAsItWas) {
   test_support::TempDir dir;
   const fs::path kept = dir.path() / "kept.json";
-  write(kept, "before");
+  write_file(kept, "before");
 
   auto refused = write_file_atomically(kept, "after", /*replace=*/false);
   ASSERT_FALSE(refused);
@@ -78,22 +54,22 @@ TEST(WriteFileAtomically, FailuresLeaveTheFolderAsItWas) {
 
   // A read-only target cannot be replaced; it keeps what it had.
   const fs::path locked = dir.path() / "locked.json";
-  write(locked, "kept");
+  write_file(locked, "kept");
   SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
   auto read_only = write_file_atomically(locked, "lost");
   SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
   ASSERT_FALSE(read_only);
   EXPECT_TRUE(read_only.error().starts_with("could not save locked.json: ")) << read_only.error();
-  EXPECT_EQ(read(locked), "kept");
+  EXPECT_EQ(read_file(locked), "kept");
 
-  EXPECT_EQ(read(kept), "before");
+  EXPECT_EQ(read_file(kept), "before");
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"kept.json", "locked.json"}));
 }
 
 TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesTheRest) {
   test_support::TempDir dir;
   const fs::path file = dir.path() / "backup.json";
-  write(file, std::string(1000, 'a'));
+  write_file(file, std::string(1000, 'a'));
   fs::create_directory(dir.path() / "folder.json");
   struct Case {
     fs::path path;
@@ -104,7 +80,7 @@ TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesTheRest) {
       {file, 1000, ""},
       {file, 999, "could not read backup.json: larger than 999 bytes"},
       {dir.path() / "none.json", 1000,
-       "could not read none.json: " + system_text(ERROR_FILE_NOT_FOUND)},
+       "could not read none.json: " + system_error_text(ERROR_FILE_NOT_FOUND)},
       {dir.path() / "folder.json", 1000, "could not read folder.json: not a regular file"},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,7 @@
-import { useEffect, useLayoutEffect, useRef } from 'react';
-
 // The page's keyboard shortcuts. One listener (installed by the shell) reads each key press;
 // the part of the page that owns an action registers for it while it is on screen.
+
+import { createOwnedActions } from './ownedActions';
 
 export type Shortcut = 'toggleTimer' | 'newTask' | 'home' | 'data' | 'settings' | 'quit';
 
@@ -71,27 +71,10 @@ export function shortcutAllowed(shortcut: Shortcut, focused: Element | null, doc
 /** An action: true (or nothing) when it acted, false when it did not apply (Space without a task). */
 type Action = () => boolean | void;
 
-const actions = new Map<Shortcut, Action[]>();
+const owned = createOwnedActions<Shortcut, boolean | void>();
 
 /** Runs `action` for `shortcut` while the calling component is on screen; the latest one acts. */
-export function useShortcut(shortcut: Shortcut | undefined, action: Action): void {
-  const latest = useRef(action);
-  useLayoutEffect(() => {
-    latest.current = action;
-  });
-  useEffect(() => {
-    if (!shortcut) return;
-    const run: Action = () => latest.current();
-    const list = actions.get(shortcut) ?? [];
-    actions.set(shortcut, [...list, run]);
-    return () => {
-      actions.set(
-        shortcut,
-        (actions.get(shortcut) ?? []).filter((a) => a !== run),
-      );
-    };
-  }, [shortcut]);
-}
+export const useShortcut: (shortcut: Shortcut | undefined, action: Action) => void = owned.useOwnedAction;
 
 /**
  * The page's one key listener. Ctrl+Q belongs to the host, which closes the window when the page
@@ -107,7 +90,6 @@ export function handleShortcutKey(event: KeyboardEvent): void {
     return;
   }
   if (!allowed) return;
-  const list = actions.get(shortcut);
-  const action = list?.[list.length - 1];
+  const action = owned.ownerOf(shortcut);
   if (action && action() !== false) event.preventDefault();
 }

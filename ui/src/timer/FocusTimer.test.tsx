@@ -11,7 +11,7 @@ import { makeTask } from '../test/makeTask';
 import { playCue } from './cues';
 import { handleShortcutKey } from '../common/shortcuts';
 import { FocusTimer, timerPresenceText } from './FocusTimer';
-import { HOST_ACTION_EVENT, useHostActionListener, type HostAction } from '../host/hostActions';
+import { HOST_ACTION_EVENT, useHostActionListener, type HostAction } from '../common/hostActions';
 import { presenceStore } from '../state/presenceStore';
 import type { TimerClock } from './timerLogic';
 

@@ -7,7 +7,7 @@ import { SHORTCUT_KEYS, useShortcut } from '../common/shortcuts';
 import { deletedSince, deletionStamp } from '../data/deletions';
 import type { Task } from '../data/task';
 import { updateTask } from '../data/tasks';
-import { useHostAction } from '../host/hostActions';
+import { useHostAction } from '../common/hostActions';
 import { notifyPhaseEnd } from '../host/notify';
 import { currentTaskStore } from '../state/currentTaskStore';
 import { presenceStore } from '../state/presenceStore';

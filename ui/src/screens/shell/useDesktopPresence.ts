@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { createPresencePublisher, type Presence } from '../../host/desktop';
-import { useHostAction, useHostActionListener } from '../../host/hostActions';
+import { useHostAction, useHostActionListener } from '../../common/hostActions';
 import { pauseMix, playMix } from '../../sounds/mix';
 import { desktopSettingsStore } from '../../state/desktopSettingsStore';
 import { presenceStore } from '../../state/presenceStore';

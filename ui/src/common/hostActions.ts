@@ -1,4 +1,5 @@
-import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useEffect } from 'react';
+import { createOwnedActions } from './ownedActions';
 
 // The host asks the page to act (from the desktop's panel menu, its media keys) with a DOM event
 // on the document whose detail names the action. The part of the page that owns an action
@@ -6,20 +7,20 @@ import { useEffect, useLayoutEffect, useRef } from 'react';
 
 export const HOST_ACTION_EVENT = 'kelvra-host-action';
 
-export type HostAction = 'startTimer' | 'pauseTimer' | 'playSounds' | 'pauseSounds';
+const HOST_ACTIONS = ['startTimer', 'pauseTimer', 'playSounds', 'pauseSounds'] as const;
+export type HostAction = (typeof HOST_ACTIONS)[number];
 
-const actions = new Map<HostAction, (() => void)[]>();
+const owned = createOwnedActions<HostAction>();
 
 function isHostAction(value: unknown): value is HostAction {
-  return value === 'startTimer' || value === 'pauseTimer' || value === 'playSounds' || value === 'pauseSounds';
+  return (HOST_ACTIONS as readonly unknown[]).includes(value);
 }
 
 /** Runs the latest registered owner of the action the event names. */
 export function runHostAction(event: Event): void {
   const name = (event as CustomEvent<unknown>).detail;
   if (!isHostAction(name)) return;
-  const owners = actions.get(name);
-  owners?.[owners.length - 1]?.();
+  owned.ownerOf(name)?.();
 }
 
 /** The page's one listener for the host's actions; installed by the shell. */
@@ -31,19 +32,4 @@ export function useHostActionListener(): void {
 }
 
 /** Runs `action` when the host asks for `name`, while the calling component is on screen. */
-export function useHostAction(name: HostAction, action: () => void): void {
-  const latest = useRef(action);
-  useLayoutEffect(() => {
-    latest.current = action;
-  });
-  useEffect(() => {
-    const run = () => latest.current();
-    actions.set(name, [...(actions.get(name) ?? []), run]);
-    return () => {
-      actions.set(
-        name,
-        (actions.get(name) ?? []).filter((a) => a !== run),
-      );
-    };
-  }, [name]);
-}
+export const useHostAction: (name: HostAction, action: () => void) => void = owned.useOwnedAction;

@@ -92,8 +92,16 @@ const OFFLINE_RIG = `
 // Renders the current offline context and finds, over both channels, every stretch longer
 // than minMs whose level over 1 ms windows stays below thresholdDb (from 50 ms in: the
 // source starts on the first render quantum, and a fade-in is not a gap).
+//
+// The web view's renderer can itself skip a few quanta: a buffer source whose lock another
+// thread holds at that moment outputs a quantum of exact zeros, and on a busy machine a handful
+// may come in a row (56 ms once, 205 s into a 240 s render). Such a stretch is told apart from
+// a gap of the loop by what the loop cannot do: the player repeats one period of one buffer,
+// so a quiet stretch of its own comes back at the same place in every period, or sits at a
+// seam. A stretch that is whole render quanta of exact zeros, away from every seam, while
+// the other periods play that same place aloud, is listed as skipped, not as a gap.
 const RENDER_AND_MEASURE = `
-  const [thresholdDb, minMs, seams] = args;
+  const [thresholdDb, minMs, seams, period] = args;
   const buffer = await window.__seamRig.current().startRendering();
   const rate = buffer.sampleRate;
   const channels = [buffer.getChannelData(0), buffer.getChannelData(1)];
@@ -116,6 +124,32 @@ const RENDER_AND_MEASURE = `
       runStart = -1;
     }
   }
+  const QUANTUM = 128;
+  const periodFrames = Math.round(period * rate);
+  const zero = (i) => channels.every((data) => data[i] === 0);
+  const loudAt = (from, to) => {
+    let sum = 0;
+    for (const data of channels) for (let i = from; i < to; i++) sum += data[i] * data[i];
+    return Math.sqrt(sum / (2 * (to - from))) >= limit;
+  };
+  const skippedByRenderer = (run) => {
+    const from = Math.round(run.at * rate);
+    const to = from + Math.round((run.ms / 1000) * rate);
+    // The exact zeros around the quiet stretch, which may end inside its first and last windows.
+    let zFrom = from + win;
+    while (zFrom > 0 && zero(zFrom - 1)) zFrom--;
+    let zTo = to - win;
+    while (zTo < buffer.length && zero(zTo)) zTo++;
+    for (let i = from + win; i < to - win; i++) if (!zero(i)) return false;
+    if (zFrom % QUANTUM || zTo % QUANTUM) return false;
+    if (seams.some((t) => Math.abs(t * rate - (zFrom + zTo) / 2) < (zTo - zFrom) / 2 + 2 * win)) return false;
+    const elsewhere = [-3, -2, -1, 1, 2, 3]
+      .map((k) => [zFrom + k * periodFrames, zTo + k * periodFrames])
+      .filter(([a, b]) => a >= 0.05 * rate && b <= buffer.length);
+    return elsewhere.length > 0 && elsewhere.every(([a, b]) => loudAt(a, b));
+  };
+  const skipped = runs.filter(skippedByRenderer);
+  const gaps = runs.filter((run) => !skipped.includes(run));
   // For the record: the largest step between neighbouring samples within 2 ms of each seam,
   // and the largest anywhere.
   let anywhere = 0;
@@ -131,7 +165,7 @@ const RENDER_AND_MEASURE = `
     for (const data of channels) for (let i = Math.round(from * rate); i < Math.round(to * rate); i++) sum += data[i] * data[i];
     return 10 * Math.log10(sum / (2 * (Math.round(to * rate) - Math.round(from * rate))));
   };
-  return { rate, seconds: buffer.length / rate, runs, anywhere, atSeams, levelDb: levelDb(0.05, buffer.length / rate - 0.05) };
+  return { rate, seconds: buffer.length / rate, runs: gaps, skipped, anywhere, atSeams, levelDb: levelDb(0.05, buffer.length / rate - 0.05) };
 `;
 
 describe("three seams of every loop, rendered by the page's own player", () => {
@@ -159,7 +193,7 @@ describe("three seams of every loop, rendered by the page's own player", () => {
       });
       // Loop points in the context's own samples: one period exactly, entered at its start.
       const seams = [1, 2, 3].map((k) => k * (started.loopEnd - started.loopStart));
-      const result = await inPage(driver, RENDER_AND_MEASURE, -60, 5, seams);
+      const result = await inPage(driver, RENDER_AND_MEASURE, -60, 5, seams, started.loopEnd - started.loopStart);
       await tile.click();
       if (result.thrown) throw new Error(result.thrown);
       // A mono file is heard alike on both sides; ffmpeg's own up-mix would lower it by 3 dB.
@@ -167,7 +201,7 @@ describe("three seams of every loop, rendered by the page's own player", () => {
       t.diagnostic(
         `${file}: ${result.seconds.toFixed(2)} s rendered at ${result.rate} Hz, period ${(started.loopEnd - started.loopStart).toFixed(4)} s ` +
           `(file ${period.toFixed(4)} s), seams at ${seams.map((s) => s.toFixed(3)).join(', ')} s; runs over 5 ms below -60 dBFS: ` +
-          `${JSON.stringify(result.runs)}; largest step at the seams ${result.atSeams.map((v) => v.toFixed(4)).join(', ')}, ` +
+          `${JSON.stringify(result.runs)}, quanta the renderer skipped: ${JSON.stringify(result.skipped)}; largest step at the seams ${result.atSeams.map((v) => v.toFixed(4)).join(', ')}, ` +
           `anywhere ${result.anywhere.toFixed(4)}; level ${result.levelDb.toFixed(2)} dB (file ${whole.toFixed(2)} dB)`,
       );
       assert.equal(started.loop, true);

@@ -1,8 +1,12 @@
-// An accessibility audit (axe-core) of every screen and dialog of the real page.
-import { describe, test } from 'node:test';
+// An accessibility audit (axe-core) of every screen and dialog of the real page, and the page as
+// a screen reader gets it over the desktop's accessibility bus.
+import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { By, Key } from 'selenium-webdriver';
-import { ORIGIN, waitFor } from '../lib/harness.js';
+import { APP_ID, ORIGIN, launch, waitFor } from '../lib/harness.js';
+import { PYTHON, startSessionBus } from '../lib/bus.js';
 import { seriousViolations } from '../lib/axe.js';
 import {
   appOnSeededHome,
@@ -97,5 +101,78 @@ describe('accessibility audit of every screen and dialog', () => {
       KEPT.filter((_, i) => !used.has(i)).map((k) => k.selector),
       [],
     );
+  });
+});
+
+// What a screen reader reads of the program through AT-SPI: every node under the program's web
+// document, as [depth, role, name]. Prints null while the document has no content yet.
+const READ_ACCESSIBLE_TREE = `
+import json, sys
+import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+def rows(node, depth, out):
+    out.append([depth, node.get_role_name(), node.get_name() or ''])
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            rows(child, depth + 1, out)
+def documents(node):
+    if node.get_role_name() == 'document web':
+        yield node
+        return
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from documents(child)
+desktop = Atspi.get_desktop(0)
+apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+found = None
+for app in apps:
+    if app is not None and app.get_name() == sys.argv[1]:
+        for doc in documents(app):
+            out = []
+            rows(doc, 0, out)
+            if len(out) > 1:
+                found = out
+print(json.dumps(found))
+`;
+
+describe('the page on the desktop accessibility bus', () => {
+  let bus;
+  let app;
+  before(async () => {
+    bus = await startSessionBus();
+    app = await launch({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+  });
+  after(async () => {
+    await app?.quit();
+    await bus?.stop();
+  });
+
+  // The web process has no session bus of its own (the program keeps WebKit's dead media player
+  // off it); the page must still reach screen readers, through the window's accessible tree.
+  test('a screen reader finds the window, the web document and the Home screen within it', async () => {
+    const read = async () => {
+      const { stdout } = await promisify(execFile)(PYTHON, ['-c', READ_ACCESSIBLE_TREE, APP_ID], {
+        env: { ...process.env, DISPLAY: app.display.display, DBUS_SESSION_BUS_ADDRESS: bus.address },
+      });
+      const rows = JSON.parse(stdout);
+      return rows?.some(([, role, name]) => role === 'timer' && name === 'Pomodoro time left') ? rows : null;
+    };
+    const rows = await waitFor(read, { timeout: 20000, what: "the Home screen's timer on the accessibility bus" });
+    const has = (role, name) => rows.some(([, r, n]) => r === role && n === name);
+    assert.deepEqual(rows[0], [0, 'document web', 'Kelvra']);
+    for (const [role, name] of [
+      ['push button', 'Sound'],
+      ['link', 'Home'],
+      ['link', 'Data'],
+      ['link', 'Settings'],
+      ['heading', 'Today Tasks'],
+      ['combo box', 'add new task'],
+      ['timer', 'Pomodoro time left'],
+    ]) {
+      assert.ok(has(role, name), `${role} "${name}" is not on the accessibility bus: ${JSON.stringify(rows)}`);
+    }
   });
 });

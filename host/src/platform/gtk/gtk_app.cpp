@@ -114,6 +114,8 @@ void on_activate(GApplication* application, gpointer data) {
 // a dead one, the web process gets no session bus: WebKit hands the sandbox a bus only when
 // DBUS_SESSION_BUS_ADDRESS is set as it starts the web process. This process keeps the
 // connection it has already made (the application's, shared by GIO) for its own services.
+// Screen readers are not cut off: the page's accessible tree reaches the accessibility bus
+// through this process all the same (the same tree, node for node, with or without the bus).
 void keep_web_process_off_the_session_bus() {
   if (g_application_get_default() && g_application_get_dbus_connection(g_application_get_default()))
     g_unsetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -107,16 +107,18 @@ const RENDER_AND_MEASURE = `
   const channels = [buffer.getChannelData(0), buffer.getChannelData(1)];
   const win = Math.round(rate / 1000);
   const limit = 10 ** (thresholdDb / 20);
+  // The mean square over both channels of frames [from, to).
+  const meanSquare = (from, to) => {
+    let sum = 0;
+    for (const data of channels) for (let i = from; i < to; i++) sum += data[i] * data[i];
+    return sum / (2 * (to - from));
+  };
   const runs = [];
   let runStart = -1;
   const blocks = Math.floor(buffer.length / win);
   for (let b = Math.round((0.05 * rate) / win); b <= blocks; b++) {
     let quiet = false;
-    if (b < blocks) {
-      let sum = 0;
-      for (const data of channels) for (let i = b * win; i < (b + 1) * win; i++) sum += data[i] * data[i];
-      quiet = Math.sqrt(sum / (2 * win)) < limit;
-    }
+    if (b < blocks) quiet = Math.sqrt(meanSquare(b * win, (b + 1) * win)) < limit;
     if (quiet && runStart < 0) runStart = b;
     if (!quiet && runStart >= 0) {
       const ms = ((b - runStart) * win * 1000) / rate;
@@ -127,11 +129,6 @@ const RENDER_AND_MEASURE = `
   const QUANTUM = 128;
   const periodFrames = Math.round(period * rate);
   const zero = (i) => channels.every((data) => data[i] === 0);
-  const loudAt = (from, to) => {
-    let sum = 0;
-    for (const data of channels) for (let i = from; i < to; i++) sum += data[i] * data[i];
-    return Math.sqrt(sum / (2 * (to - from))) >= limit;
-  };
   const skippedByRenderer = (run) => {
     const from = Math.round(run.at * rate);
     const to = from + Math.round((run.ms / 1000) * rate);
@@ -146,7 +143,7 @@ const RENDER_AND_MEASURE = `
     const elsewhere = [-3, -2, -1, 1, 2, 3]
       .map((k) => [zFrom + k * periodFrames, zTo + k * periodFrames])
       .filter(([a, b]) => a >= 0.05 * rate && b <= buffer.length);
-    return elsewhere.length > 0 && elsewhere.every(([a, b]) => loudAt(a, b));
+    return elsewhere.length > 0 && elsewhere.every(([a, b]) => Math.sqrt(meanSquare(a, b)) >= limit);
   };
   const skipped = runs.filter(skippedByRenderer);
   const gaps = runs.filter((run) => !skipped.includes(run));
@@ -160,11 +157,7 @@ const RENDER_AND_MEASURE = `
     for (const data of channels) for (let i = at - 2 * win; i < at + 2 * win; i++) most = Math.max(most, Math.abs(data[i] - data[i - 1]));
     return most;
   });
-  const levelDb = (from, to) => {
-    let sum = 0;
-    for (const data of channels) for (let i = Math.round(from * rate); i < Math.round(to * rate); i++) sum += data[i] * data[i];
-    return 10 * Math.log10(sum / (2 * (Math.round(to * rate) - Math.round(from * rate))));
-  };
+  const levelDb = (from, to) => 10 * Math.log10(meanSquare(Math.round(from * rate), Math.round(to * rate)));
   return { rate, seconds: buffer.length / rate, runs: gaps, skipped, anywhere, atSeams, levelDb: levelDb(0.05, buffer.length / rate - 0.05) };
 `;
 

@@ -77,14 +77,14 @@ int main() {
                                          const channel::Json& message, channel::Reply reply) {
     reply(app::show_presence(message, presence));
   });
-  router.add_command("startAtLogin", [place = app::autostart_place(config)](const channel::Json&,
-                                                                            channel::Reply reply) {
-    reply(app::start_at_login(place));
+  const app::AutostartPlace autostart = app::autostart_place(config);
+  router.add_command("startAtLogin", [autostart](const channel::Json&, channel::Reply reply) {
+    reply(app::start_at_login(autostart));
   });
-  router.add_command("setStartAtLogin", [&config, place = app::autostart_place(config)](
-                                            const channel::Json& message, channel::Reply reply) {
-    reply(app::set_start_at_login(message, config, place));
-  });
+  router.add_command("setStartAtLogin",
+                     [&config, autostart](const channel::Json& message, channel::Reply reply) {
+                       reply(app::set_start_at_login(message, config, autostart));
+                     });
 #endif
 
   const assets::AssetHandler assets(assets::embedded_asset_table(), config.scheme);

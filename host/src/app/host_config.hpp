@@ -2,6 +2,7 @@
 // The host's fixed configuration: every value is decided at build time. Only what the host reads
 // is here; the page's own files are packed into the executable by the build.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,6 +34,12 @@ struct WindowIcon {
   std::span<const std::uint8_t> rgba;
   int width = 0;
   int height = 0;
+
+  // Whether `rgba` holds exactly width × height pixels of 4 bytes.
+  bool whole() const {
+    return width > 0 && height > 0 &&
+           rgba.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  }
 };
 
 struct WindowSettings {

@@ -51,9 +51,10 @@ void on_page_action(GSimpleAction* action, GVariant*, gpointer data) {
   }
 }
 
-GActionMap* application_actions() {
+// The application's action `name`, or null before the application exists or for a name it lacks.
+GAction* app_action(const char* name) {
   GApplication* application = g_application_get_default();
-  return application ? G_ACTION_MAP(application) : nullptr;
+  return application ? g_action_map_lookup_action(G_ACTION_MAP(application), name) : nullptr;
 }
 
 }  // namespace
@@ -81,14 +82,12 @@ void install_app_actions(GtkApplication* application, GtkWindow* window, Message
 }
 
 void activate_app_action(const char* name) {
-  GActionMap* map = application_actions();
-  GAction* action = map ? g_action_map_lookup_action(map, name) : nullptr;
+  GAction* action = app_action(name);
   if (action && g_action_get_enabled(action)) g_action_activate(action, nullptr);
 }
 
 void set_app_action_enabled(const char* name, bool enabled) {
-  GActionMap* map = application_actions();
-  GAction* action = map ? g_action_map_lookup_action(map, name) : nullptr;
+  GAction* action = app_action(name);
   if (G_IS_SIMPLE_ACTION(action)) g_simple_action_set_enabled(G_SIMPLE_ACTION(action), enabled);
 }
 

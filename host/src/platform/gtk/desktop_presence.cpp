@@ -9,6 +9,7 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/media_player.hpp"
 #include "platform/gtk/panel_indicator.hpp"
+#include "platform/gtk/window.hpp"
 
 namespace kelvra::platform {
 namespace {
@@ -37,10 +38,7 @@ AppIcon find_app_icon(const app::HostConfig& config) {
   }
   const app::WindowIcon* best = nullptr;
   for (const app::WindowIcon& candidate : config.window_icons) {
-    const bool whole = candidate.width > 0 &&
-                       candidate.rgba.size() == static_cast<std::size_t>(candidate.width) *
-                                                    static_cast<std::size_t>(candidate.height) * 4;
-    if (whole && candidate.width <= 256 && (!best || candidate.width > best->width))
+    if (candidate.whole() && candidate.width <= 256 && (!best || candidate.width > best->width))
       best = &candidate;
   }
   if (!best) return icon;
@@ -51,9 +49,7 @@ AppIcon find_app_icon(const app::HostConfig& config) {
       g_build_filename(dir.get(), "hicolor", (size + "x" + size).c_str(), "apps", nullptr));
   GCharPtr file(g_build_filename(apps.get(), (config.identifier + ".png").c_str(), nullptr));
   if (g_mkdir_with_parents(apps.get(), 0700) != 0) return icon;
-  const GBytesPtr bytes(g_bytes_new_static(best->rgba.data(), best->rgba.size()));
-  const GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
-      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, best->width, best->height, best->width * 4));
+  const GObjectPtr<GdkPixbuf> pixbuf = icon_pixbuf(*best);
   GErrorPtr error;
   if (!gdk_pixbuf_save(pixbuf.get(), file.get(), "png", out_error(error), nullptr)) return icon;
   icon.dir = dir.get();

@@ -63,19 +63,19 @@ GtkWidget* make_window(const app::WindowSettings& settings) {
   return widget;
 }
 
+GObjectPtr<GdkPixbuf> icon_pixbuf(const app::WindowIcon& icon) {
+  // The pixels are static data of the executable: the pixbuf reads them in place.
+  const GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         icon.width, icon.height, icon.width * 4));
+}
+
 void set_window_icons(GtkWindow* window, std::span<const app::WindowIcon> icons) {
   std::vector<GObjectPtr<GdkPixbuf>> pixbufs;
   GListPtr list;
   for (const app::WindowIcon& icon : icons) {
-    if (icon.width <= 0 || icon.height <= 0 ||
-        icon.rgba.size() !=
-            static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
-      continue;
-    }
-    // The pixels are static data of the executable: the pixbuf reads them in place.
-    const GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
-    pixbufs.emplace_back(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                   icon.width, icon.height, icon.width * 4));
+    if (!icon.whole()) continue;
+    pixbufs.push_back(icon_pixbuf(icon));
     list.reset(g_list_append(list.release(), pixbufs.back().get()));
   }
   if (list) gtk_window_set_icon_list(window, list.get());

@@ -6,11 +6,15 @@
 #include <span>
 
 #include "app/host_config.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 
 namespace kelvra::platform {
 
 // A window laid out by `settings`; the caller adds the content and shows it.
 GtkWidget* make_window(const app::WindowSettings& settings);
+
+// `icon` (whole, 8-bit RGBA) as a pixbuf that reads its pixels in place.
+GObjectPtr<GdkPixbuf> icon_pixbuf(const app::WindowIcon& icon);
 
 // Gives the window its icon at every size in `icons` (8-bit RGBA), so the window system picks a
 // drawn size rather than scaling one; images whose byte count does not match their size are

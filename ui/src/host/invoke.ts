@@ -58,3 +58,8 @@ export function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Prom
     }
   });
 }
+
+/** The one line a failed command gives: the host's error text, or what was thrown before sending. */
+export function failureText(error: unknown): string {
+  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
+}

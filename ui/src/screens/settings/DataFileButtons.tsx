@@ -8,6 +8,7 @@ import type { Task } from '../../data/task';
 import type { TaskRow } from '../../data/taskRow';
 import { fetchTaskRows, restoreTasks } from '../../data/tasks';
 import { openFile, saveFile } from '../../host/files';
+import { failureText } from '../../host/invoke';
 
 const buttonLook = [
   'h-10 shrink-0 rounded-xl px-2 text-sm transition duration-100',
@@ -16,10 +17,6 @@ const buttonLook = [
 ].join(' ');
 
 const promptButtonLook = 'h-10 rounded-lg px-2 shadow-sm transition active:brightness-110';
-
-function failureText(error: unknown): string {
-  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
-}
 
 function tasksWord(n: number): string {
   return n === 1 ? '1 task' : `${n} tasks`;

@@ -1,10 +1,7 @@
 import { useEffect, useId, useState } from 'react';
 import { setStartAtLogin, startsAtLogin } from '../../host/desktop';
+import { failureText } from '../../host/invoke';
 import { desktopSettingsStore } from '../../state/desktopSettingsStore';
-
-function failureText(error: unknown): string {
-  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
-}
 
 function Option({
   label,

@@ -11,7 +11,6 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { readFileSync } from 'node:fs';
 import { startSessionBus } from '../../e2e/lib/bus.js';
 import { sleep } from '../../e2e/lib/harness.js';
 import { startPanel } from '../../e2e/lib/panel.js';
@@ -78,14 +77,6 @@ async function ringFloor(mode, cache) {
   }
 }
 
-// utime + stime of one process, in clock ticks (100 a second on Linux).
-const ticksOf = (pid) =>
-  readFileSync(`/proc/${pid}/stat`, 'utf8')
-    .replace(/^.*\) /s, '')
-    .split(' ')
-    .slice(11, 13)
-    .reduce((sum, t) => sum + Number(t), 0);
-
 async function appTimer(mode, cache, { withPanel = false } = {}) {
   const bus = withPanel ? await startSessionBus() : null;
   const panel = bus ? await startPanel(bus) : null;
@@ -109,8 +100,11 @@ async function appTimer(mode, cache, { withPanel = false } = {}) {
     await xwatch.waitForPixel(app.pid, ...RING_TOP, isGreen, 'the countdown to start');
     await sleep(2000);
     const updatesBefore = panel?.item().updates;
-    const panelTicks = panel ? ticksOf(panel.pid) : 0;
-    const [cpu, frames] = await Promise.all([cpuOver(app.pid, SECONDS), xwatch.frames(app.pid, SECONDS)]);
+    const [cpu, frames, panelCpu] = await Promise.all([
+      cpuOver(app.pid, SECONDS),
+      xwatch.frames(app.pid, SECONDS),
+      panel ? cpuOver(panel.pid, SECONDS) : null,
+    ]);
     const item = panel?.item();
     if (panel && !/^\d+:\d\d$/.test(item.label)) throw new Error(`the panel shows no time: "${item.label}"`);
     return {
@@ -118,7 +112,7 @@ async function appTimer(mode, cache, { withPanel = false } = {}) {
       frames,
       idle,
       updates: panel ? (item.updates - updatesBefore) / SECONDS : null,
-      panelCpu: panel ? (ticksOf(panel.pid) - panelTicks) / SECONDS : null,
+      panelCpu: panelCpu?.total ?? null,
     };
   } finally {
     await app.stop();

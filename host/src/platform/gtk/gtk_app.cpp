@@ -10,6 +10,7 @@
 
 #include "app/paths.hpp"
 #include "app/render_mode.hpp"
+#include "app/view_recovery.hpp"
 #include "platform/gtk/app_actions.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/desktop_settings.hpp"
@@ -42,7 +43,29 @@ struct Shell {
   std::unique_ptr<MessageChannel> channel;
   GtkWidget* window = nullptr;
   std::string failure;
+  app::RecoveryLimit recoveries;
 };
+
+// Without a web process the window keeps its last frame and takes no input; WebKit starts a new
+// one for the next load. The page keeps its settings and the chosen task in local storage, and
+// the mark in the address has it tell the user what happened.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                         ? "the page's web process went over its memory limit"
+                         : "the page's web process crashed";
+  if (!shell.recoveries.allow(app::RecoveryLimit::Clock::now())) {
+    shell.failure = std::string(what) + ", too often to load the page again";
+    if (shell.window) gtk_widget_destroy(shell.window);
+    return;
+  }
+  std::cerr << shell.config.product_name << ": " << what << "; loading the page again" << std::endl;
+  const std::string start =
+      app::recovered_address(shell.config.origin() + shell.config.windows.front().url);
+  webkit_web_view_load_uri(view, start.c_str());
+}
 
 void open_window(GtkApplication* application, Shell& shell) {
   const app::HostConfig& config = shell.config;
@@ -70,6 +93,7 @@ void open_window(GtkApplication* application, Shell& shell) {
   // A WebDriver session's quit closes the view; the user closes the window. Either way the
   // application holds no window any more and its main loop ends.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      static_cast<Shell*>(data)->window = nullptr;
                    }),
@@ -151,7 +175,7 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
   gdk_set_program_class(config.identifier.c_str());
   if (config.windows.size() != 1) return fail(config, "exactly one window is supported");
 
-  Shell shell{config, router, assets, gl_driver, {}, {}, {}, {}, nullptr, {}};
+  Shell shell{config, router, assets, gl_driver, {}, {}, {}, {}, nullptr, {}, {}};
   const auto data_dir = app::data_dir(config.identifier);
   if (!data_dir)
     return fail(config, "no local data folder: neither XDG_DATA_HOME nor a home folder is known");

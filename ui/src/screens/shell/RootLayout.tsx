@@ -2,6 +2,7 @@ import { useEffect, useRef } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router';
 import { handleShortcutKey, useShortcut } from '../../common/shortcuts';
 import { AppHeader } from './AppHeader';
+import { RecoveryNotice } from './RecoveryNotice';
 import { SoundSidebar } from './SoundSidebar';
 import { useDesktopPresence } from './useDesktopPresence';
 
@@ -40,6 +41,7 @@ export function RootLayout() {
   return (
     <div className="h-screen w-screen overflow-hidden">
       <AppHeader />
+      <RecoveryNotice />
       {/* As high as the window; the bottom padding gives back the header's height. */}
       <div className="flex h-screen w-full pb-10">
         <SoundSidebar />

@@ -1,6 +1,7 @@
 // The Windows form of file_io.cpp: the temporary file is written through to the disk, then
 // takes the target's place with ReplaceFileW (which keeps the target's security and
-// attributes) or, for a new name, MoveFileExW.
+// attributes, and moves the old file aside under a backup name until it is done) or, for a new
+// name, MoveFileExW.
 
 // clang-format off
 #include <windows.h>
@@ -79,10 +80,57 @@ HANDLE create_temporary(const std::filesystem::path& folder, const std::wstring&
   return INVALID_HANDLE_VALUE;
 }
 
+int replace_with_system(const wchar_t* replaced, const wchar_t* replacement,
+                        const wchar_t* backup) {
+  return ReplaceFileW(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                      nullptr);
+}
+
+bool file_exists(const std::filesystem::path& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Puts `temp` in the place of the existing `target`, keeping a whole file under the target's
+// name: the new one, or else the old one. ReplaceFileW moves the old file to `backup` first; on
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 it leaves it there, with the new one still under the
+// temporary name, so the move is finished by hand or undone. Failing both, neither file is
+// deleted and the error names where each is.
+text::Status put_in_place(const std::filesystem::path& target, const std::filesystem::path& temp,
+                          ReplaceFile replace_file) {
+  std::filesystem::path backup = temp;
+  backup.replace_extension(L".bak");
+  if (replace_file(target.c_str(), temp.c_str(), backup.c_str())) {
+    DeleteFileW(backup.c_str());
+    return text::done();
+  }
+  const DWORD error = GetLastError();
+  if (file_exists(target)) {
+    DeleteFileW(temp.c_str());
+    DeleteFileW(backup.c_str());
+    return text::Error{reason(error)};
+  }
+  if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(backup.c_str());
+    return text::done();
+  }
+  if (MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temp.c_str());
+    return text::Error{reason(error)};
+  }
+  return text::Error{reason(error) + "; the old file is kept as " +
+                     text::path_to_utf8(backup.filename()) + " and the new one as " +
+                     text::path_to_utf8(temp.filename())};
+}
+
 }  // namespace
 
 text::Status write_file_atomically(const std::filesystem::path& target, std::string_view content,
                                    bool replace) {
+  return write_file_atomically(target, content, replace, replace_with_system);
+}
+
+text::Status write_file_atomically(const std::filesystem::path& target, std::string_view content,
+                                   bool replace, ReplaceFile replace_file) {
   const std::string name = text::path_to_utf8(target.filename());
   const auto fail = [&](const std::string& why) {
     return text::Error{"could not save " + name + ": " + why};
@@ -105,14 +153,14 @@ text::Status write_file_atomically(const std::filesystem::path& target, std::str
   // A saved export is an ordinary document, not hidden.
   SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  BOOL moved = FALSE;
-  if (replace && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    moved = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                         nullptr, nullptr);
-  } else {
-    moved = MoveFileExW(temp.c_str(), target.c_str(),
-                        MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0));
+  if (replace && file_exists(target)) {
+    auto placed = put_in_place(target, temp, replace_file);
+    if (!placed) return fail(placed.error());
+    return text::done();
   }
+  const BOOL moved =
+      MoveFileExW(temp.c_str(), target.c_str(),
+                  MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0));
   if (!moved) {
     const DWORD error = GetLastError();
     DeleteFileW(temp.c_str());

@@ -66,6 +66,93 @@ TEST(WriteFileAtomically, FailuresLeaveTheFolderAsItWas) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"kept.json", "locked.json"}));
 }
 
+// Stand-ins for ReplaceFileW that fail the way Windows documents, leaving the files as it
+// would. The handles they open keep a file from being moved until the case is over.
+std::vector<HANDLE> held;
+bool backup_named = false;
+
+void hold(const wchar_t* path) {
+  held.push_back(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int fails_before_moving(const wchar_t*, const wchar_t*, const wchar_t* backup) {
+  backup_named = backup != nullptr;
+  SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+  return 0;
+}
+
+// The old file has gone to the backup name; the new one stays under the temporary one.
+int fails_after_moving_aside(const wchar_t* replaced, const wchar_t*, const wchar_t* backup) {
+  backup_named = backup != nullptr;
+  if (backup) MoveFileW(replaced, backup);
+  SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+  return 0;
+}
+
+int fails_with_new_file_stuck(const wchar_t* replaced, const wchar_t* replacement,
+                              const wchar_t* backup) {
+  const int answer = fails_after_moving_aside(replaced, replacement, backup);
+  hold(replacement);
+  SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+  return answer;
+}
+
+int fails_with_both_stuck(const wchar_t* replaced, const wchar_t* replacement,
+                          const wchar_t* backup) {
+  const int answer = fails_with_new_file_stuck(replaced, replacement, backup);
+  if (backup) hold(backup);
+  SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+  return answer;
+}
+
+TEST(WriteFileAtomically, AFailedReplaceAlwaysLeavesTheOldFileOrTheNewOne) {
+  struct Case {
+    const char* what;
+    ReplaceFile replace;
+    bool saved;
+    const char* content;      // of the target
+    std::size_t other_files;  // beside it: what could be neither moved nor deleted
+  };
+  const Case cases[] = {
+      {"refused before anything moved", fails_before_moving, false, "old", 0},
+      {"the old file moved aside", fails_after_moving_aside, true, "new", 0},
+      {"the new file cannot be moved", fails_with_new_file_stuck, false, "old", 1},
+      {"neither can be moved", fails_with_both_stuck, false, nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    test_support::TempDir dir;
+    const fs::path target = dir.path() / "export.json";
+    write_file(target, "old");
+    backup_named = false;
+    const auto written = write_file_atomically(target, "new", true, c.replace);
+    for (HANDLE handle : held) CloseHandle(handle);
+    held.clear();
+    EXPECT_TRUE(backup_named) << c.what;
+    EXPECT_EQ(static_cast<bool>(written), c.saved) << c.what;
+    const auto names = names_in(dir.path());
+    if (c.content) {
+      EXPECT_EQ(read_file(target), c.content) << c.what;
+      EXPECT_EQ(names.size(), 1 + c.other_files) << c.what;
+    } else {
+      // Nothing under the target's name, and the error says where the old and the new are.
+      ASSERT_FALSE(written);
+      ASSERT_EQ(names.size(), c.other_files) << c.what;
+      std::vector<std::string> contents;
+      for (const auto& name : names) {
+        EXPECT_NE(written.error().find(name), std::string::npos) << written.error();
+        contents.push_back(read_file(dir.path() / text::utf8_to_path(name)));
+      }
+      std::sort(contents.begin(), contents.end());
+      EXPECT_EQ(contents, (std::vector<std::string>{"new", "old"})) << c.what;
+    }
+    if (!c.saved) {
+      ASSERT_FALSE(written);
+      EXPECT_TRUE(written.error().starts_with("could not save export.json: ")) << written.error();
+    }
+  }
+}
+
 TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesTheRest) {
   test_support::TempDir dir;
   const fs::path file = dir.path() / "backup.json";

@@ -1,9 +1,14 @@
 #include "platform/win32/message_channel.hpp"
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "channel/answer_script.hpp"
+#include "channel/json.hpp"
 #include "platform/win32/main_thread.hpp"
 #include "platform/win32/web_origin.hpp"
 
@@ -35,15 +40,40 @@ constexpr const char* kEntryScript = R"JS((() => {
 struct MessageChannel::Target {
   ComPtr<ICoreWebView2> view;
 
-  void execute(const std::string& script) {
-    if (!view) return;
+  // Runs `script` in the page. When the runtime cannot and `fallback` is given, runs that
+  // instead (once: its own failure is left alone).
+  static void execute(const std::shared_ptr<Target>& target, const std::string& script,
+                      std::string fallback = {}) {
+    if (!target->view) return;
     const std::wstring source = to_wide(script);
-    view->ExecuteScript(source.c_str(),
-                        handler<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) {
-                          return S_OK;
-                        }).Get());
+    auto failed = [target, fallback = std::move(fallback)] {
+      if (!fallback.empty()) execute(target, fallback);
+    };
+    const HRESULT asked = target->view->ExecuteScript(
+        source.c_str(),
+        handler<ICoreWebView2ExecuteScriptCompletedHandler>([failed](HRESULT result, LPCWSTR) {
+          if (FAILED(result)) failed();
+          return S_OK;
+        }).Get());
+    if (FAILED(asked)) failed();
   }
 };
+
+namespace {
+
+// The failure callback of a command, from its message, so that an answer the runtime could not
+// run still settles the page's promise; none for a message that names none.
+std::optional<std::uint32_t> failure_callback(std::string_view text) {
+  const channel::Json message = channel::Json::parse(text, nullptr, false);
+  if (!message.is_object()) return std::nullopt;
+  const auto found = message.find("error");
+  if (found == message.end() || !found->is_number_unsigned() ||
+      found->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+    return std::nullopt;
+  return found->get<std::uint32_t>();
+}
+
+}  // namespace
 
 MessageChannel::MessageChannel(const app::HostConfig& config, channel::Router& router)
     : config_(config), router_(router), target_(std::make_shared<Target>()) {}
@@ -92,16 +122,25 @@ void MessageChannel::receive(const app::HostConfig& config, channel::Router& rou
   const CoString text(raw);
   if (FAILED(got) || !text) return;  // the entry function posts text only
 
+  const std::string message = to_utf8(text.get());
+  const auto error_id = failure_callback(message);
   channel::Sinks sinks;
-  sinks.answer = [target](std::uint32_t id, std::string json) {
+  sinks.answer = [target, error_id](std::uint32_t id, std::string json) {
     std::string script = channel::answer_script(id, json);
-    post_to_main([target, script = std::move(script)] { target->execute(script); });
+    std::string fallback;
+    if (error_id)
+      fallback = channel::answer_script(
+          *error_id,
+          channel::json_text(channel::Json("the host's answer could not reach the page")));
+    post_to_main([target, script = std::move(script), fallback = std::move(fallback)] {
+      Target::execute(target, script, fallback);
+    });
   };
   sinks.console_error = [target](std::string error) {
     std::string script = channel::console_error_script(error);
-    post_to_main([target, script = std::move(script)] { target->execute(script); });
+    post_to_main([target, script = std::move(script)] { Target::execute(target, script); });
   };
-  router.route(to_utf8(text.get()), sinks);
+  router.route(message, sinks);
 }
 
 }  // namespace kelvra::platform

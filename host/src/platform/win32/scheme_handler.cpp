@@ -2,7 +2,9 @@
 
 #include <shlwapi.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/win32/web_origin.hpp"
 
@@ -29,6 +31,25 @@ std::wstring header_block(const assets::AssetResponse& asset, const std::string&
   return to_wide(block);
 }
 
+// The reason phrase of the statuses an asset answer can have.
+const wchar_t* reason_phrase(int status) {
+  static constexpr std::pair<int, const wchar_t*> kPhrases[] = {
+      {200, L"OK"},
+      {204, L"No Content"},
+      {206, L"Partial Content"},
+      {304, L"Not Modified"},
+      {400, L"Bad Request"},
+      {403, L"Forbidden"},
+      {404, L"Not Found"},
+      {405, L"Method Not Allowed"},
+      {416, L"Range Not Satisfiable"},
+      {500, L"Internal Server Error"},
+  };
+  for (const auto& [code, phrase] : kPhrases)
+    if (code == status) return phrase;
+  return L"";
+}
+
 ComPtr<ICoreWebView2WebResourceResponse> make_response(ICoreWebView2Environment* environment,
                                                        const assets::AssetResponse& asset,
                                                        const std::string& origin) {
@@ -39,8 +60,8 @@ ComPtr<ICoreWebView2WebResourceResponse> make_response(ICoreWebView2Environment*
   if (!stream) return nullptr;
   ComPtr<ICoreWebView2WebResourceResponse> response;
   const std::wstring headers = header_block(asset, origin);
-  if (FAILED(environment->CreateWebResourceResponse(stream.Get(), asset.status, L"OK",
-                                                    headers.c_str(), &response)))
+  if (FAILED(environment->CreateWebResourceResponse(
+          stream.Get(), asset.status, reason_phrase(asset.status), headers.c_str(), &response)))
     return nullptr;
   return response;
 }
@@ -57,20 +78,19 @@ HRESULT serve_private_origin(ICoreWebView2* view, ICoreWebView2Environment* envi
   ComPtr<ICoreWebView2Environment> env(environment);
   auto on_request = [env, origin, &config, &assets](
                         ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-    ComPtr<ICoreWebView2WebResourceRequest> request;
-    if (FAILED(args->get_Request(&request))) return S_OK;
-    const std::string uri = get_utf8([&](LPWSTR* out) { return request->get_Uri(out); });
-    const auto address = private_scheme_address(uri, config);
-    if (!address) return S_OK;  // the filter's pattern is wider than the origin check
-    // Served on the UI thread: the largest sound decompresses in about 14 ms.
-    auto asset = assets.handle(*address);
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    if (asset) {
-      response = make_response(env.Get(), asset.value(), origin);
-    } else {
-      // Not even the page: the request fails here rather than going on to the network.
-      env->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", &response);
-    }
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    std::optional<std::string> address;
+    if (SUCCEEDED(args->get_Request(&request)))
+      address = private_scheme_address(get_utf8([&](LPWSTR* out) { return request->get_Uri(out); }),
+                                       config);
+    // Served on the UI thread: the largest sound decompresses in about 14 ms.
+    if (address)
+      if (auto asset = assets.handle(*address))
+        response = make_response(env.Get(), asset.value(), origin);
+    // Whatever the filter let through and the assets do not answer (not even with the page)
+    // fails here, rather than going on to the network.
+    if (!response) env->CreateWebResourceResponse(nullptr, 404, reason_phrase(404), L"", &response);
     if (response) args->put_Response(response.Get());
     return S_OK;
   };

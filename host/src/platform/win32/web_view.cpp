@@ -1,7 +1,10 @@
 #include "platform/win32/web_view.hpp"
 
+#include <map>
 #include <utility>
 
+#include "app/view_recovery.hpp"
+#include "platform/win32/main_thread.hpp"
 #include "platform/win32/message_channel.hpp"
 #include "platform/win32/scheme_handler.hpp"
 #include "platform/win32/web_origin.hpp"
@@ -65,6 +68,78 @@ bool ctrl_q(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
          GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
 }
 
+// Work for this thread's message loop after `delay` milliseconds. A thread timer's procedure
+// gets no context of its own, so the work waits here under the timer's id.
+void run_later(UINT delay, std::function<void()> work) {
+  static std::map<UINT_PTR, std::function<void()>> waiting;
+  const UINT_PTR id = SetTimer(nullptr, 0, delay, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    const auto found = waiting.find(id);
+    if (found == waiting.end()) return;
+    const std::function<void()> due = std::move(found->second);
+    waiting.erase(found);
+    try {
+      due();
+    } catch (...) {
+    }
+  });
+  if (id != 0) {
+    waiting[id] = std::move(work);
+  } else {
+    post_to_main(std::move(work));
+  }
+}
+
+// A page of our own needs none of the browser around it: reloads and other browser keys would
+// drop a running pomodoro, and nothing the user types is for autofill or a password store. A
+// runtime that refuses any of this does not show the page unlocked.
+HRESULT lock_down(ICoreWebView2* view) {
+  ComPtr<ICoreWebView2Settings> base;
+  HRESULT result = view->get_Settings(&base);
+  if (SUCCEEDED(result) && !base) result = E_NOINTERFACE;
+  ComPtr<ICoreWebView2Settings5> settings;  // 3: browser keys, 4: autofill, 5: pinch zoom
+  if (SUCCEEDED(result)) result = base.As(&settings);
+  if (FAILED(result)) return result;
+  for (const HRESULT set : {
+           settings->put_AreDevToolsEnabled(FALSE),
+           settings->put_IsStatusBarEnabled(FALSE),
+           settings->put_AreHostObjectsAllowed(FALSE),
+           settings->put_AreDefaultContextMenusEnabled(FALSE),
+           settings->put_IsZoomControlEnabled(FALSE),
+           settings->put_AreBrowserAcceleratorKeysEnabled(FALSE),
+           settings->put_IsGeneralAutofillEnabled(FALSE),
+           settings->put_IsPasswordAutosaveEnabled(FALSE),
+           settings->put_IsPinchZoomEnabled(FALSE),
+       }) {
+    if (FAILED(set)) return set;
+  }
+  return S_OK;
+}
+
+// The page asks for no permission (notifications go through the host), and its exports are
+// saved by the host: a prompt or a download could only come from something that is not ours.
+HRESULT refuse_permissions_and_downloads(ICoreWebView2* view) {
+  EventRegistrationToken token;
+  HRESULT result = view->add_PermissionRequested(
+      handler<ICoreWebView2PermissionRequestedEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+            return args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+          })
+          .Get(),
+      &token);
+  ComPtr<ICoreWebView2_4> downloads;
+  if (SUCCEEDED(result)) result = ComPtr<ICoreWebView2>(view).As(&downloads);
+  if (FAILED(result)) return result;
+  return downloads->add_DownloadStarting(
+      handler<ICoreWebView2DownloadStartingEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+            args->put_Handled(TRUE);
+            return args->put_Cancel(TRUE);
+          })
+          .Get(),
+      &token);
+}
+
 }  // namespace
 
 std::wstring user_ui_language() {
@@ -85,9 +160,14 @@ struct WebView::State {
   const assets::AssetHandler& assets;
   Seams seams;
   MessageChannel channel;
+  CreateEnvironment create = nullptr;
+  WebViewOptions options;
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> view;
+  int attempts = 0;        // of the environment now being made
+  bool recovered = false;  // the next start page tells the user the page was loaded again
+  app::RecoveryLimit recoveries;
   bool failed = false;
   bool closed = false;
 
@@ -108,18 +188,86 @@ struct WebView::State {
     controller->put_Bounds(client);
   }
 
-  HRESULT set_up(const std::shared_ptr<State>& self);
+  HRESULT create_environment(const std::shared_ptr<State>& self);
+  void environment_failed(const std::shared_ptr<State>& self, HRESULT result);
+  void controller_created(const std::shared_ptr<State>& self, ICoreWebView2Controller* made);
+  HRESULT set_up(const std::shared_ptr<State>& self, std::string& what);
+  void load_start_page();
+  void process_failed(const std::shared_ptr<State>& self, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  void drop_view();
 };
 
-HRESULT WebView::State::set_up(const std::shared_ptr<State>& self) {
+HRESULT WebView::State::create_environment(const std::shared_ptr<State>& self) {
+  ++attempts;
+  const auto environment_options =
+      make_com<EnvironmentOptions>(kBrowserArguments, options.language);
+  std::weak_ptr<State> weak = self;
+  auto on_environment = [weak](HRESULT result, ICoreWebView2Environment* made) {
+    const auto state = weak.lock();
+    if (!state || state->closed) return S_OK;
+    if (FAILED(result) || !made) {
+      state->environment_failed(state, FAILED(result) ? result : E_FAIL);
+      return S_OK;
+    }
+    state->environment = made;
+    const HRESULT asked = made->CreateCoreWebView2Controller(
+        state->window, handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                           [weak](HRESULT created, ICoreWebView2Controller* controller) {
+                             const auto state = weak.lock();
+                             if (!state || state->closed) {
+                               if (controller) controller->Close();
+                             } else if (FAILED(created) || !controller) {
+                               state->fail(FAILED(created) ? created : E_FAIL,
+                                           "the web view could not be created");
+                             } else {
+                               state->controller_created(state, controller);
+                             }
+                             return S_OK;
+                           })
+                           .Get());
+    if (FAILED(asked)) state->fail(asked, "the web view could not be created");
+    return S_OK;
+  };
+  const std::wstring data_dir = options.data_dir.wstring();
+  return create(
+      nullptr, data_dir.c_str(), environment_options.Get(),
+      handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(on_environment).Get());
+}
+
+// A runtime being updated, or a previous instance still letting go of the user-data folder,
+// refuses for a moment only.
+void WebView::State::environment_failed(const std::shared_ptr<State>& self, HRESULT result) {
+  if (means_no_runtime(result) || attempts >= kEnvironmentAttempts)
+    return fail(result, "the WebView2 environment could not be created");
+  std::weak_ptr<State> weak = self;
+  run_later(250 * static_cast<UINT>(attempts), [weak] {
+    const auto state = weak.lock();
+    if (!state || state->closed || state->failed) return;
+    const HRESULT asked = state->create_environment(state);
+    if (FAILED(asked)) state->environment_failed(state, asked);
+  });
+}
+
+void WebView::State::controller_created(const std::shared_ptr<State>& self,
+                                        ICoreWebView2Controller* made) {
+  controller = made;
+  std::string what = "the web view could not be set up";
+  const HRESULT result = set_up(self, what);
+  if (FAILED(result)) fail(result, what);
+}
+
+HRESULT WebView::State::set_up(const std::shared_ptr<State>& self, std::string& what) {
   HRESULT result = controller->get_CoreWebView2(&view);
   if (FAILED(result)) return result;
-  ComPtr<ICoreWebView2Settings> settings;
-  // A runtime without these settings still shows the page; nothing here depends on them.
-  if (SUCCEEDED(view->get_Settings(&settings)) && settings) {
-    settings->put_AreDevToolsEnabled(FALSE);
-    settings->put_IsStatusBarEnabled(FALSE);
-    settings->put_AreHostObjectsAllowed(FALSE);
+  result = lock_down(view.Get());
+  if (FAILED(result)) {
+    what = "the web view's browser features could not be turned off";
+    return result;
+  }
+  result = refuse_permissions_and_downloads(view.Get());
+  if (FAILED(result)) {
+    what = "the web view's permission requests and downloads could not be refused";
+    return result;
   }
   // Files dropped on the window stay with the host and never reach the page.
   ComPtr<ICoreWebView2Controller4> drops;
@@ -142,6 +290,20 @@ HRESULT WebView::State::set_up(const std::shared_ptr<State>& self) {
           .Get(),
       &token);
   if (SUCCEEDED(result))
+    result = view->add_ProcessFailed(
+        handler<ICoreWebView2ProcessFailedEventHandler>(
+            [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+              COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+              if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+              // Out of the runtime's call: recovering closes the controller that called.
+              post_to_main([weak, kind] {
+                if (const auto state = weak.lock()) state->process_failed(state, kind);
+              });
+              return S_OK;
+            })
+            .Get(),
+        &token);
+  if (SUCCEEDED(result))
     result = serve_private_origin(view.Get(), environment.Get(), config, assets);
   if (SUCCEEDED(result))
     result = install_navigation_policy(view.Get(), config, seams.open_externally);
@@ -151,11 +313,47 @@ HRESULT WebView::State::set_up(const std::shared_ptr<State>& self) {
     const auto state = weak.lock();
     if (!state || state->closed) return;
     if (FAILED(installed)) return state->fail(installed, "the page's entry function was refused");
-    const std::wstring start =
-        to_wide(web_origin(state->config) + state->config.windows.front().url);
-    const HRESULT navigated = state->view->Navigate(start.c_str());
-    if (FAILED(navigated)) state->fail(navigated, "the start page could not be loaded");
+    state->load_start_page();
   });
+}
+
+void WebView::State::load_start_page() {
+  if (!view) return;
+  std::string start = web_origin(config) + config.windows.front().url;
+  if (recovered) start = app::recovered_address(start);
+  recovered = false;
+  const HRESULT navigated = view->Navigate(to_wide(start).c_str());
+  if (FAILED(navigated)) fail(navigated, "the start page could not be loaded");
+}
+
+// A dead renderer leaves an error page in the view; an exited browser process takes the
+// environment and every view with it. The page keeps its settings and the chosen task in local
+// storage, and the mark in its address has it tell the user what happened.
+void WebView::State::process_failed(const std::shared_ptr<State>& self,
+                                    COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (closed || failed) return;
+  const bool browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  const bool renderer = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                        kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+  // Other processes (GPU, utility, a frame's renderer) the runtime starts again by itself.
+  if (!browser && !renderer) return;
+  if (!recoveries.allow(app::RecoveryLimit::Clock::now()))
+    return fail(E_FAIL, browser ? "the browser process of the web view exited too often"
+                                : "the page's renderer failed too often");
+  recovered = true;
+  if (!browser) return load_start_page();
+  drop_view();
+  attempts = 0;
+  const HRESULT asked = create_environment(self);
+  if (FAILED(asked)) environment_failed(self, asked);
+}
+
+void WebView::State::drop_view() {
+  channel.detach();
+  if (controller) controller->Close();
+  view.Reset();
+  controller.Reset();
+  environment.Reset();
 }
 
 WebView::WebView(HWND window, const app::HostConfig& config, channel::Router& router,
@@ -166,44 +364,14 @@ WebView::~WebView() { close(); }
 
 HRESULT WebView::start(CreateEnvironment create, const WebViewOptions& options) {
   if (!create) return E_POINTER;
-  const auto environment_options =
-      make_com<EnvironmentOptions>(kBrowserArguments, options.language);
-  std::weak_ptr<State> weak = state_;
-  auto on_controller = [weak](HRESULT result, ICoreWebView2Controller* controller) {
-    const auto state = weak.lock();
-    if (!state || state->closed) {
-      if (controller) controller->Close();
-      return S_OK;
-    }
-    if (FAILED(result) || !controller) {
-      state->fail(FAILED(result) ? result : E_FAIL, "the web view could not be created");
-      return S_OK;
-    }
-    state->controller = controller;
-    const HRESULT set_up = state->set_up(state);
-    if (FAILED(set_up)) state->fail(set_up, "the web view could not be set up");
-    return S_OK;
-  };
-  auto on_environment = [weak, on_controller](HRESULT result,
-                                              ICoreWebView2Environment* environment) {
-    const auto state = weak.lock();
-    if (!state || state->closed) return S_OK;
-    if (FAILED(result) || !environment) {
-      state->fail(FAILED(result) ? result : E_FAIL,
-                  "the WebView2 environment could not be created");
-      return S_OK;
-    }
-    state->environment = environment;
-    const HRESULT made = environment->CreateCoreWebView2Controller(
-        state->window,
-        handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(on_controller).Get());
-    if (FAILED(made)) state->fail(made, "the web view could not be created");
-    return S_OK;
-  };
-  const std::wstring data_dir = options.data_dir.wstring();
-  return create(
-      nullptr, data_dir.c_str(), environment_options.Get(),
-      handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(on_environment).Get());
+  state_->create = create;
+  state_->options = options;
+  const HRESULT result = state_->create_environment(state_);
+  if (FAILED(result)) {
+    if (means_no_runtime(result)) return result;
+    state_->environment_failed(state_, result);
+  }
+  return S_OK;
 }
 
 void WebView::fit_to_window() { state_->fit(); }
@@ -221,11 +389,7 @@ void WebView::close() {
   State& state = *state_;
   if (state.closed) return;
   state.closed = true;
-  state.channel.detach();
-  if (state.controller) state.controller->Close();
-  state.view.Reset();
-  state.controller.Reset();
-  state.environment.Reset();
+  state.drop_view();
 }
 
 ICoreWebView2* WebView::view() const { return state_->view.Get(); }

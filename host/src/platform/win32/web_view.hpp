@@ -19,9 +19,15 @@ struct WebViewOptions {
   std::wstring language;           // a BCP 47 tag; empty leaves the runtime's choice
 };
 
-// The browser arguments every environment gets.
+// The browser arguments every environment gets. The phase-end cue starts from the timer, with no
+// click before it.
 inline constexpr const wchar_t* kBrowserArguments =
-    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+    L"--autoplay-policy=no-user-gesture-required";
+
+// How often the environment is asked for, a little apart, before its failure is reported; a
+// missing runtime is reported at once.
+inline constexpr int kEnvironmentAttempts = 3;
 
 // The user's default UI language as a locale name ("de-DE"); empty when it has none.
 std::wstring user_ui_language();
@@ -29,15 +35,17 @@ std::wstring user_ui_language();
 // Whether `result` says that no WebView2 runtime is installed.
 bool means_no_runtime(HRESULT result);
 
-// Makes the environment and the controller on `window`, serves the private origin, installs
-// the entry function, the channel and the navigation policy, then loads the start page. The
-// view fills the window's client area. UI thread only.
+// Makes the environment and the controller on `window`, locks the browser down, serves the
+// private origin, installs the entry function, the channel and the navigation policy, then loads
+// the start page. The view fills the window's client area. A renderer that dies gets the page
+// loaded again; a browser process that exits gets the view made again. UI thread only.
 class WebView {
  public:
   struct Seams {
     ExternalOpener open_externally;
     std::function<void()> quit;  // Ctrl+Q inside the page
-    // At most once, on the UI thread, when the view cannot be made after start returned.
+    // At most once, on the UI thread, when the view cannot be made (or made again) after start
+    // returned.
     std::function<void(HRESULT, const std::string& what)> failed;
   };
 
@@ -47,8 +55,8 @@ class WebView {
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
 
-  // A failure here is the runtime's own answer (see means_no_runtime); later ones go to
-  // Seams::failed.
+  // A failure here is the runtime's own answer that it is not installed (see
+  // means_no_runtime); every other one goes to Seams::failed, after the attempts.
   HRESULT start(CreateEnvironment create, const WebViewOptions& options);
 
   // Follow the window: its client area, its position on screen, its focus.

@@ -12,6 +12,7 @@
 #include "platform/win32/main_thread.hpp"
 #include "platform/win32/shell.hpp"
 #include "platform/win32/web_view.hpp"
+#include "text/utf8_path.hpp"
 
 namespace kelvra::platform {
 
@@ -31,6 +32,12 @@ void show_error(HWND owner, const app::HostConfig& config, const std::string& te
   const std::wstring title = to_wide(config.product_name);
   const std::wstring body = to_wide(text);
   MessageBoxW(owner, body.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+// A program without a console has nowhere else to say why it ends at once.
+int fail_visibly(const app::HostConfig& config, const std::string& reason) {
+  show_error(nullptr, config, config.product_name + " could not start: " + reason);
+  return fail(config, reason);
 }
 
 std::string no_runtime_text(const app::HostConfig& config) {
@@ -78,15 +85,15 @@ struct ComApartment {
 
 int run_shell(const app::HostConfig& config, channel::Router& router,
               const assets::AssetHandler& assets) {
-  if (config.windows.size() != 1) return fail(config, "exactly one window is supported");
+  if (config.windows.size() != 1) return fail_visibly(config, "exactly one window is supported");
   const std::wstring window_class = to_wide(config.identifier);
   // One instance per user session, so two windows never share the database and local storage.
   const std::wstring mutex_name = L"Local\\" + window_class;
   const HANDLE instance = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
   const DWORD created = GetLastError();
   if (!instance)
-    return fail(config,
-                "cannot create the instance lock: " + describe(HRESULT_FROM_WIN32(created)));
+    return fail_visibly(
+        config, "cannot create the instance lock: " + describe(HRESULT_FROM_WIN32(created)));
   if (created == ERROR_ALREADY_EXISTS) {
     CloseHandle(instance);
     hand_over(window_class);
@@ -100,13 +107,16 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
   // The manifest asks for the same; this covers a copy started without it.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   const ComApartment com;
-  if (FAILED(com.result)) return fail(config, "cannot initialise COM: " + describe(com.result));
+  if (FAILED(com.result))
+    return fail_visibly(config, "cannot initialise COM: " + describe(com.result));
 
   const auto data_dir = app::data_dir(config.identifier);
-  if (!data_dir) return fail(config, "no local application-data folder");
+  if (!data_dir) return fail_visibly(config, "no local application-data folder");
   std::error_code error;
   std::filesystem::create_directories(*data_dir, error);
-  if (error) return fail(config, "cannot create " + data_dir->string() + ": " + error.message());
+  if (error)
+    return fail_visibly(config,
+                        "cannot create " + text::path_to_utf8(*data_dir) + ": " + error.message());
 
   std::string failure;
   ShellSeams seams;
@@ -152,7 +162,7 @@ int run(const app::HostConfig& config, channel::Router& router,
     return run_shell(config, router, assets);
   } catch (const std::exception& e) {
     router.shutdown();
-    return fail(config, e.what());
+    return fail_visibly(config, e.what());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/win32/fake_webview2.hpp"
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -42,6 +43,36 @@ HRESULT give(const std::wstring& text, LPWSTR* out) {
   *out = co_string(text);
   return S_OK;
 }
+
+// QueryInterface for an object implementing the last of a chain of interfaces, each of which
+// derives from the one before (ICoreWebView2_4 from _3, from _2, from ICoreWebView2).
+template <typename Last, typename... Earlier>
+class ComChain : public ComObject<Last> {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out && ((iid == __uuidof(Earlier)) || ...)) {
+      *out = static_cast<Last*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    return ComObject<Last>::QueryInterface(iid, out);
+  }
+};
+
+// "*" stands for any run of characters, as in the runtime's resource filters.
+bool matches(std::wstring_view pattern, std::wstring_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern.front() == L'*') {
+    for (std::size_t skip = 0; skip <= text.size(); ++skip)
+      if (matches(pattern.substr(1), text.substr(skip))) return true;
+    return false;
+  }
+  return !text.empty() && pattern.front() == text.front() &&
+         matches(pattern.substr(1), text.substr(1));
+}
+
+// What the runtime answers a call on an object whose browser process is gone.
+const HRESULT kGone = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 class FakeResponse final : public ComObject<ICoreWebView2WebResourceResponse> {
  public:
@@ -231,6 +262,78 @@ class FakeKeyArgs final : public ComObject<ICoreWebView2AcceleratorKeyPressedEve
   UINT key_;
 };
 
+class FakePermissionArgs final : public ComObject<ICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  explicit FakePermissionArgs(COREWEBVIEW2_PERMISSION_KIND kind) : kind_(kind) {}
+  COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return give(L"https://kelvra.localhost/", uri);
+  }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
+    *user = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* out) override {
+    *out = state;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
+    state = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+
+ private:
+  COREWEBVIEW2_PERMISSION_KIND kind_;
+};
+
+class FakeDownloadArgs final : public ComObject<ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  Download download;
+  HRESULT STDMETHODCALLTYPE
+  get_DownloadOperation(ICoreWebView2DownloadOperation** operation) override {
+    *operation = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = download.cancelled ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    download.cancelled = cancel != FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override {
+    return give(L"C:\\users\\someone\\Downloads\\file.bin", path);
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    *handled = download.handled ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    download.handled = handled != FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+};
+
+class FakeProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
 }  // namespace
 
 struct FakeRuntime::Handlers {
@@ -240,6 +343,9 @@ struct FakeRuntime::Handlers {
   ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation;
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
   ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator;
+  ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission;
+  ComPtr<ICoreWebView2DownloadStartingEventHandler> download;
+  ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> view;
@@ -260,13 +366,71 @@ HRESULT keep(ComPtr<Handler>& slot, Handler* given, EventRegistrationToken* toke
   return S_OK;
 }
 
-class FakeView final : public ComObject<ICoreWebView2> {
- public:
-  explicit FakeView(FakeRuntime& runtime) : runtime_(runtime) {}
+// Each property reads the runtime's default (on) until put; a put the test refuses fails.
+#define KELVRA_FAKE_SETTING(name)                                     \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override {        \
+    if (!value) return E_POINTER;                                     \
+    const auto found = runtime_.settings.find(#name);                 \
+    *value = found == runtime_.settings.end() ? TRUE : found->second; \
+    return S_OK;                                                      \
+  }                                                                   \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {         \
+    if (generation_ != runtime_.generation) return kGone;             \
+    if (runtime_.failing_setting == #name) return E_ACCESSDENIED;     \
+    runtime_.settings[#name] = value;                                 \
+    return S_OK;                                                      \
+  }
 
-  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings**) override { return E_NOTIMPL; }
+class FakeSettings final
+    : public ComChain<ICoreWebView2Settings5, ICoreWebView2Settings, ICoreWebView2Settings2,
+                      ICoreWebView2Settings3, ICoreWebView2Settings4> {
+ public:
+  explicit FakeSettings(FakeRuntime& runtime)
+      : runtime_(runtime), generation_(runtime.generation) {}
+
+  KELVRA_FAKE_SETTING(IsScriptEnabled)
+  KELVRA_FAKE_SETTING(IsWebMessageEnabled)
+  KELVRA_FAKE_SETTING(AreDefaultScriptDialogsEnabled)
+  KELVRA_FAKE_SETTING(IsStatusBarEnabled)
+  KELVRA_FAKE_SETTING(AreDevToolsEnabled)
+  KELVRA_FAKE_SETTING(AreDefaultContextMenusEnabled)
+  KELVRA_FAKE_SETTING(AreHostObjectsAllowed)
+  KELVRA_FAKE_SETTING(IsZoomControlEnabled)
+  KELVRA_FAKE_SETTING(IsBuiltInErrorPageEnabled)
+  KELVRA_FAKE_SETTING(AreBrowserAcceleratorKeysEnabled)
+  KELVRA_FAKE_SETTING(IsPasswordAutosaveEnabled)
+  KELVRA_FAKE_SETTING(IsGeneralAutofillEnabled)
+  KELVRA_FAKE_SETTING(IsPinchZoomEnabled)
+  HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* value) override {
+    return give(L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) Edg/130.0", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR) override { return E_NOTIMPL; }
+
+ private:
+  FakeRuntime& runtime_;
+  int generation_;
+};
+
+#undef KELVRA_FAKE_SETTING
+
+class FakeView final
+    : public ComChain<ICoreWebView2_4, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3> {
+ public:
+  explicit FakeView(FakeRuntime& runtime) : runtime_(runtime), generation_(runtime.generation) {
+    runtime_.settings.clear();
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    if (!settings) return E_POINTER;
+    *settings = nullptr;
+    if (gone()) return kGone;
+    if (runtime_.failing_setting == "get_Settings") return E_NOINTERFACE;
+    *settings = make_com<FakeSettings>(runtime_).Detach();
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return give(runtime_.source, uri); }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    if (gone()) return kGone;
     runtime_.events.push_back("navigate " + to_utf8(uri));
     // As the runtime does: NavigationStarting first, then the document, later.
     const std::wstring target = uri;
@@ -288,6 +452,7 @@ class FakeView final : public ComObject<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
+    if (gone()) return kGone;
     runtime_.events.push_back("script added");
     runtime_.scripts.push_back(script);
     ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler(done);
@@ -299,11 +464,14 @@ class FakeView final : public ComObject<ICoreWebView2> {
   }
   HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override {
+    if (gone()) return kGone;
     runtime_.executed.push_back(to_utf8(script));
     runtime_.executed_on.push_back(GetCurrentThreadId());
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler(done);
-    runtime_.later([handler] {
-      if (handler) handler->Invoke(S_OK, L"null");
+    const bool fails = runtime_.failing_executions > 0;
+    if (fails) --runtime_.failing_executions;
+    runtime_.later([handler, fails] {
+      if (handler) handler->Invoke(fails ? E_FAIL : S_OK, fails ? nullptr : L"null");
     });
     return S_OK;
   }
@@ -377,16 +545,17 @@ class FakeView final : public ComObject<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
-                                                    EventRegistrationToken*) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE
+  add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                          EventRegistrationToken* token) override {
+    return keep(runtime_.handlers().permission, handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
-                                              EventRegistrationToken*) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return keep(runtime_.handlers().process_failed, handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
     return E_NOTIMPL;
@@ -457,11 +626,67 @@ class FakeView final : public ComObject<ICoreWebView2> {
     return E_NOTIMPL;
   }
 
+  // ICoreWebView2_2 to _4: only DownloadStarting is the shell's.
+  HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(
+      ICoreWebView2WebResourceResponseReceivedEventHandler*, EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler*,
+                                                 EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_CookieManager(ICoreWebView2CookieManager**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) override {
+    return runtime_.handlers().environment.CopyTo(environment);
+  }
+  HRESULT STDMETHODCALLTYPE TrySuspend(ICoreWebView2TrySuspendCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Resume() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(
+      LPCWSTR, LPCWSTR, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler*,
+                                             EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                 EventRegistrationToken* token) override {
+    return keep(runtime_.handlers().download, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
+
  private:
+  bool gone() const { return generation_ != runtime_.generation; }
+
   FakeRuntime& runtime_;
+  int generation_;
 };
 
-class FakeController final : public ComObject<ICoreWebView2Controller> {
+class FakeController final : public ComChain<ICoreWebView2Controller4, ICoreWebView2Controller,
+                                             ICoreWebView2Controller2, ICoreWebView2Controller3> {
  public:
   FakeController(FakeRuntime& runtime, HWND parent) : runtime_(runtime) {
     runtime_.parent = parent;
@@ -534,19 +759,52 @@ class FakeController final : public ComObject<ICoreWebView2Controller> {
   }
   HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND) override { return E_NOTIMPL; }
 
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_RasterizationScale(double*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_RasterizationScale(double) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(
+      ICoreWebView2RasterizationScaleChangedEventHandler*, EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_BoundsMode(COREWEBVIEW2_BOUNDS_MODE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
+    *value = runtime_.allow_external_drop ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
+    runtime_.allow_external_drop = value != FALSE;
+    return S_OK;
+  }
+
  private:
   FakeRuntime& runtime_;
 };
 
 class FakeEnvironment final : public ComObject<ICoreWebView2Environment> {
  public:
-  explicit FakeEnvironment(FakeRuntime& runtime) : runtime_(runtime) {}
+  explicit FakeEnvironment(FakeRuntime& runtime)
+      : runtime_(runtime), generation_(runtime.generation) {}
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) override {
+    if (generation_ != runtime_.generation) return kGone;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(done);
     runtime_.later([this, parent, handler] {
       auto& handlers = runtime_.handlers();
+      ++runtime_.controllers_created;
       handlers.view = make_com<FakeView>(runtime_);
       handlers.controller = make_com<FakeController>(runtime_, parent);
       handler->Invoke(S_OK, handlers.controller.Get());
@@ -576,6 +834,7 @@ class FakeEnvironment final : public ComObject<ICoreWebView2Environment> {
 
  private:
   FakeRuntime& runtime_;
+  int generation_;
 };
 
 }  // namespace
@@ -591,7 +850,10 @@ HRESULT STDAPICALLTYPE FakeRuntime::create_environment(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
   FakeRuntime* runtime = current;
   if (!runtime || !done) return E_UNEXPECTED;
-  if (FAILED(runtime->create_result)) return runtime->create_result;
+  ++runtime->environments_created;
+  const bool fails = runtime->failing_environments != 0;
+  if (fails && runtime->failing_environments > 0) --runtime->failing_environments;
+  if (fails && FAILED(runtime->create_result)) return runtime->create_result;
   runtime->user_data_folder = user_data_folder ? user_data_folder : L"";
   if (options) {
     LPWSTR raw = nullptr;
@@ -603,8 +865,8 @@ HRESULT STDAPICALLTYPE FakeRuntime::create_environment(
     CoTaskMemFree(raw);
   }
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler(done);
-  runtime->later([runtime, handler] {
-    if (FAILED(runtime->environment_result)) {
+  runtime->later([runtime, handler, fails] {
+    if (fails && FAILED(runtime->environment_result)) {
       handler->Invoke(runtime->environment_result, nullptr);
       return;
     }
@@ -641,6 +903,10 @@ void FakeRuntime::settle(const std::function<bool()>& until) {
 }
 
 std::optional<SentResponse> FakeRuntime::request(const std::wstring& uri) {
+  // As the runtime: only what a filter matches reaches the handler.
+  bool filtered = false;
+  for (const auto& filter : filters) filtered = filtered || matches(filter, uri);
+  if (!filtered) return std::nullopt;
   auto args = make_com<FakeRequestArgs>(uri);
   if (handlers_->resource) handlers_->resource->Invoke(handlers_->view.Get(), args.Get());
   if (!args->response) return std::nullopt;
@@ -670,6 +936,29 @@ bool FakeRuntime::press_key(UINT key) {
   if (handlers_->accelerator)
     handlers_->accelerator->Invoke(handlers_->controller.Get(), args.Get());
   return args->handled != FALSE;
+}
+
+COREWEBVIEW2_PERMISSION_STATE FakeRuntime::ask_permission(COREWEBVIEW2_PERMISSION_KIND kind) {
+  auto args = make_com<FakePermissionArgs>(kind);
+  if (handlers_->permission) handlers_->permission->Invoke(handlers_->view.Get(), args.Get());
+  return args->state;
+}
+
+Download FakeRuntime::start_download(const std::wstring&) {
+  auto args = make_com<FakeDownloadArgs>();
+  if (handlers_->download) handlers_->download->Invoke(handlers_->view.Get(), args.Get());
+  return args->download;
+}
+
+void FakeRuntime::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  // The view that reports it stays referenced until the shell lets go.
+  const ComPtr<ICoreWebView2> view = handlers_->view;
+  const ComPtr<ICoreWebView2ProcessFailedEventHandler> handler = handlers_->process_failed;
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) ++generation;
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+    source = L"about:blank";  // the runtime's error page stands in the page's place
+  auto args = make_com<FakeProcessFailedArgs>(kind);
+  if (handler) handler->Invoke(view.Get(), args.Get());
 }
 
 ICoreWebView2Environment* FakeRuntime::environment() { return handlers_->environment.Get(); }

@@ -26,6 +26,11 @@ struct Navigation {
   bool cancelled = false;
 };
 
+struct Download {
+  bool cancelled = false;
+  bool handled = false;
+};
+
 class FakeRuntime {
  public:
   FakeRuntime();
@@ -41,6 +46,9 @@ class FakeRuntime {
   // How the entry point and the completions answer.
   HRESULT create_result = S_OK;       // returned by the entry point itself
   HRESULT environment_result = S_OK;  // handed to the environment's completion
+  int failing_environments = -1;      // with the results above: how many; -1 for every one
+  std::string failing_setting;        // "get_Settings", or the name of a put that is refused
+  int failing_executions = 0;         // how many ExecuteScript completions fail next
 
   // Runs the queued completions and the UI thread's messages until neither is left, or until
   // `until` holds (polling, for at most 30 s).
@@ -55,6 +63,12 @@ class FakeRuntime {
   std::vector<std::wstring> filters;
   std::vector<std::string> executed;  // ExecuteScript sources, as UTF-8
   std::vector<DWORD> executed_on;     // the thread of each ExecuteScript
+  int environments_created = 0;       // entry point calls, the refused ones included
+  int controllers_created = 0;
+  // The view's settings as the shell left them, by property name ("AreDevToolsEnabled"); the
+  // runtime's defaults, all on, until the shell puts one. A new view starts from them again.
+  std::map<std::string, BOOL> settings;
+  bool allow_external_drop = true;
   RECT bounds{};
   bool visible = false;
   bool controller_closed = false;
@@ -70,6 +84,13 @@ class FakeRuntime {
   bool open_window(const std::wstring& uri, bool user_initiated);
   // A key pressed in the page, with the thread's keyboard state; whether the shell took it.
   bool press_key(UINT key);
+  // A permission the page asks for, and the state the shell gave it.
+  COREWEBVIEW2_PERMISSION_STATE ask_permission(COREWEBVIEW2_PERMISSION_KIND kind);
+  Download start_download(const std::wstring& uri);
+  // A process of the runtime fails. When it is the browser, the environment, the controller
+  // and the view go with it: they refuse every later call, as the runtime's do.
+  void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  int generation = 0;  // of the browser process now running
 
   // Internals for the fake objects.
   struct Handlers;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -238,6 +239,42 @@ TEST(KelvraExe, OpensOneWindowAndWithoutWebView2SaysSoAndFails) {
   ASSERT_TRUE(wait_until([&] { return first.ended(); }));
   EXPECT_EQ(first.exit_code(), 1u);
   EXPECT_TRUE(windows_of(kWindowClass).empty());
+}
+
+// A start that fails before its window has nothing else to say it with: no console.
+TEST(KelvraExe, AStartThatCannotSetUpSaysWhyInAMessageBoxAndFails) {
+  const fs::path exe = program();
+  ASSERT_TRUE(fs::is_regular_file(exe)) << "KELVRA_EXE does not name the program: " << exe;
+  // A file where the web view's folder goes.
+  const fs::path folder = known_folder(FOLDERID_LocalAppData) / "app.kelvra.Kelvra";
+  fs::remove_all(folder);
+  std::ofstream(folder) << "in the way";
+  struct Restore {
+    fs::path folder;
+    ~Restore() {
+      fs::remove(folder);
+      fs::create_directories(folder);
+    }
+  } restore{folder};
+
+  Process start(exe);
+  ASSERT_TRUE(start.started());
+  HWND box = nullptr;
+  ASSERT_TRUE(wait_until([&] {
+    const auto boxes = windows_of(L"#32770", start.id());
+    box = boxes.empty() ? nullptr : boxes.front();
+    return box != nullptr || start.ended();
+  }));
+  ASSERT_NE(box, nullptr) << "ended with " << start.exit_code() << " and no message";
+  EXPECT_EQ(text_of(box), L"Kelvra");
+  const std::wstring message = text_of(GetDlgItem(box, 0xFFFF));
+  EXPECT_TRUE(message.starts_with(L"Kelvra could not start: cannot create "))
+      << std::string(message.begin(), message.end());
+  EXPECT_TRUE(windows_of(kWindowClass, start.id()).empty());
+
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(wait_until([&] { return start.ended(); }));
+  EXPECT_EQ(start.exit_code(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -111,7 +112,8 @@ TEST_F(WebViewTest, TheEnvironmentHasTheUsersFolderLanguageAndTheFixedArguments)
   EXPECT_EQ(runtime_.user_data_folder, options_.data_dir.wstring());
   EXPECT_EQ(runtime_.language, L"de-DE");
   EXPECT_EQ(runtime_.browser_arguments,
-            L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection");
+            L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+            L"--autoplay-policy=no-user-gesture-required");
   EXPECT_EQ(runtime_.parent, shell_.window());
   EXPECT_TRUE(runtime_.visible);
 }
@@ -151,6 +153,7 @@ TEST_F(WebViewTest, AssetsAreServedWithTheSameRulesAsOnLinux) {
     const auto response = runtime_.request(c.uri);
     ASSERT_TRUE(response) << to_utf8(c.uri);
     EXPECT_EQ(response->status, 200) << to_utf8(c.uri);
+    EXPECT_EQ(response->reason, L"OK") << to_utf8(c.uri);
     EXPECT_EQ(response->headers.at("Content-Type"), c.type) << to_utf8(c.uri);
     EXPECT_EQ(response->headers.at("Access-Control-Allow-Origin"), "https://kelvra.localhost")
         << to_utf8(c.uri);
@@ -162,6 +165,134 @@ TEST_F(WebViewTest, AssetsAreServedWithTheSameRulesAsOnLinux) {
       << diagnostics_.str();
   // Addresses outside the origin are not the handler's to answer.
   EXPECT_FALSE(runtime_.request(L"https://kelvra.localhost:8443/index.html"));
+}
+
+TEST_F(WebViewTest, WhatTheFilterLetsThroughIsAlwaysAnsweredNeverLeftToTheNetwork) {
+  open();
+  // Addresses the origin check refuses (an escape that is not one, a backslash that would start
+  // another host) and one the assets answer with the page.
+  for (const wchar_t* uri :
+       {L"https://kelvra.localhost/%zz", L"https://kelvra.localhost/\\evil.example/",
+        L"https://kelvra.localhost/a b"}) {
+    const auto response = runtime_.request(uri);
+    ASSERT_TRUE(response) << to_utf8(uri);
+    EXPECT_TRUE(response->status == 200 || response->status == 404) << to_utf8(uri);
+    EXPECT_EQ(response->reason, response->status == 200 ? L"OK" : L"Not Found") << to_utf8(uri);
+  }
+}
+
+TEST_F(WebViewTest, TheBrowserAroundThePageIsLockedDown) {
+  open();
+  const std::map<std::string, BOOL> locked{
+      {"AreDevToolsEnabled", FALSE},       {"IsStatusBarEnabled", FALSE},
+      {"AreHostObjectsAllowed", FALSE},    {"AreDefaultContextMenusEnabled", FALSE},
+      {"IsZoomControlEnabled", FALSE},     {"AreBrowserAcceleratorKeysEnabled", FALSE},
+      {"IsGeneralAutofillEnabled", FALSE}, {"IsPasswordAutosaveEnabled", FALSE},
+      {"IsPinchZoomEnabled", FALSE},
+  };
+  EXPECT_EQ(runtime_.settings, locked);
+  EXPECT_FALSE(runtime_.allow_external_drop);
+  for (const auto kind :
+       {COREWEBVIEW2_PERMISSION_KIND_MICROPHONE, COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS,
+        COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ,
+        COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION})
+    EXPECT_EQ(runtime_.ask_permission(kind), COREWEBVIEW2_PERMISSION_STATE_DENY) << kind;
+  const testing::Download download = runtime_.start_download(L"https://kelvra.localhost/x.bin");
+  EXPECT_TRUE(download.cancelled);
+  EXPECT_TRUE(download.handled);
+
+  // With the browser's keys off, the shell's own Ctrl+Q still reaches it.
+  BYTE keys[256] = {};
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  EXPECT_TRUE(runtime_.press_key('Q'));
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+}
+
+TEST_F(WebViewTest, AnAnswerThePageCouldNotTakeFailsItsCommandInstead) {
+  open();
+  runtime_.failing_executions = 1;
+  runtime_.post_message(L"https://kelvra.localhost/",
+                        LR"({"cmd":"greet","callback":11,"error":12,"name":"Ada"})");
+  settle_until_executed(2);
+  ASSERT_EQ(runtime_.executed.size(), 2u);
+  EXPECT_NE(runtime_.executed[0].find("window[\"_11\"]"), std::string::npos);
+  EXPECT_NE(runtime_.executed[1].find("window[\"_12\"]"), std::string::npos)
+      << runtime_.executed[1];
+  EXPECT_NE(runtime_.executed[1].find("the host's answer could not reach the page"),
+            std::string::npos);
+
+  // When that fails too, or the message named no failure callback, nothing more is tried.
+  runtime_.failing_executions = 2;
+  runtime_.post_message(L"https://kelvra.localhost/",
+                        LR"({"cmd":"greet","callback":21,"error":22,"name":"Ada"})");
+  settle_until_executed(4);
+  runtime_.failing_executions = 1;
+  runtime_.post_message(L"https://kelvra.localhost/", L"{\"cmd\":");
+  settle_until_executed(5);
+  runtime_.settle();
+  EXPECT_EQ(runtime_.executed.size(), 5u);
+}
+
+TEST_F(WebViewTest, ADeadRendererGetsThePageLoadedAgainWithTheMark) {
+  open();
+  runtime_.fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  runtime_.settle();
+  ASSERT_TRUE(failures_.empty()) << failures_.front().second;
+  EXPECT_EQ(runtime_.events.back(), "navigate https://kelvra.localhost/?recovered=1");
+  EXPECT_EQ(runtime_.source, L"https://kelvra.localhost/?recovered=1");
+  EXPECT_EQ(runtime_.controllers_created, 1);
+  // Processes the runtime starts again by itself are left to it.
+  const std::size_t events = runtime_.events.size();
+  runtime_.fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
+  runtime_.fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+  runtime_.settle();
+  EXPECT_EQ(runtime_.events.size(), events);
+
+  runtime_.post_message(L"https://kelvra.localhost/",
+                        LR"({"cmd":"greet","callback":1,"error":2,"name":"Ada"})");
+  settle_until_executed(1);
+  EXPECT_EQ(runtime_.executed.size(), 1u);
+}
+
+TEST_F(WebViewTest, AnExitedBrowserGetsTheViewMadeAgainLockedDownWithThePageAndItsMark) {
+  open();
+  runtime_.fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  runtime_.settle([&] {
+    return runtime_.controllers_created == 2 &&
+           runtime_.source.find(L"?recovered") != std::wstring::npos;
+  });
+  ASSERT_TRUE(failures_.empty()) << failures_.front().second;
+  EXPECT_TRUE(runtime_.controller_closed);
+  EXPECT_EQ(runtime_.environments_created, 2);
+  EXPECT_EQ(runtime_.controllers_created, 2);
+  EXPECT_EQ(runtime_.parent, shell_.window());
+  EXPECT_EQ(runtime_.settings.at("AreDevToolsEnabled"), FALSE);
+  EXPECT_EQ(runtime_.settings.size(), 9u);
+  const std::vector<std::string> last(runtime_.events.end() - 3, runtime_.events.end());
+  const std::vector<std::string> expected{"script added", "script ready",
+                                          "navigate https://kelvra.localhost/?recovered=1"};
+  EXPECT_EQ(last, expected);
+  runtime_.post_message(L"https://kelvra.localhost/?recovered=1",
+                        LR"({"cmd":"greet","callback":1,"error":2,"name":"Ada"})");
+  settle_until_executed(1);
+  EXPECT_EQ(runtime_.executed.size(), 1u);
+}
+
+TEST_F(WebViewTest, APageThatKeepsDyingEndsTheShellWithAReason) {
+  open();
+  for (int i = 0; i < 3; ++i) {
+    runtime_.fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    runtime_.settle();
+  }
+  ASSERT_TRUE(failures_.empty()) << failures_.front().second;
+  ASSERT_NE(shell_.window(), nullptr);
+  runtime_.fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+  runtime_.settle();
+  ASSERT_EQ(failures_.size(), 1u);
+  EXPECT_EQ(failures_.front().second, "the page's renderer failed too often");
+  EXPECT_EQ(shell_.window(), nullptr);
 }
 
 TEST_F(WebViewTest, ACommandIsRoutedAndAnsweredExactlyOnceThroughExecuteScript) {
@@ -316,17 +447,63 @@ TEST_F(WebViewFailureTest, NoRuntimeFailsAtOnceAndClosesTheWindow) {
   EXPECT_EQ(shell_.window(), nullptr);
 }
 
-TEST_F(WebViewFailureTest, AnEnvironmentThatFailsLaterIsReportedOnceAndClosesTheWindow) {
+TEST_F(WebViewFailureTest, AnEnvironmentThatKeepsFailingIsReportedOnceAndClosesTheWindow) {
   runtime_.environment_result = E_ACCESSDENIED;
   options_.data_dir = home_.path();
   EXPECT_TRUE(shell_.open(options_));
+  runtime_.settle([&] { return !failures_.empty(); });
   runtime_.settle();
+  EXPECT_EQ(runtime_.environments_created, kEnvironmentAttempts);
   ASSERT_EQ(failures_.size(), 1u);
   EXPECT_EQ(failures_.front().first, E_ACCESSDENIED);
   EXPECT_FALSE(means_no_runtime(failures_.front().first));
   EXPECT_EQ(failures_.front().second, "the WebView2 environment could not be created");
   EXPECT_EQ(shell_.window(), nullptr);
 }
+
+TEST_F(WebViewFailureTest, AnEnvironmentRefusedForAMomentIsAskedForAgain) {
+  for (const bool at_once : {true, false}) {
+    FakeRuntime runtime;
+    std::vector<std::pair<HRESULT, std::string>> failures;
+    auto shell = std::make_unique<Shell>(config_, router_, handler_,
+                                         ShellSeams{&FakeRuntime::create_environment, {}},
+                                         [&](HWND, HRESULT result, const std::string& what) {
+                                           failures.push_back({result, what});
+                                         });
+    (at_once ? runtime.create_result : runtime.environment_result) =
+        HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    runtime.failing_environments = kEnvironmentAttempts - 1;
+    options_.data_dir = home_.path();
+    ASSERT_TRUE(shell->open(options_));
+    runtime.settle([&] { return runtime.source == L"https://kelvra.localhost/"; });
+    EXPECT_TRUE(failures.empty()) << at_once << " " << failures.front().second;
+    EXPECT_EQ(runtime.environments_created, kEnvironmentAttempts) << at_once;
+    EXPECT_EQ(runtime.source, L"https://kelvra.localhost/") << at_once;
+    // The window's going posts WM_QUIT, which must not reach the next test's loops.
+    shell.reset();
+    runtime.settle();
+  }
+}
+
+// A runtime that refuses any part of the lock-down never shows the page.
+class LockDownFailureTest : public WebViewTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LockDownFailureTest, FailsTheStartWithAReason) {
+  runtime_.failing_setting = GetParam();
+  options_.data_dir = home_.path();
+  ASSERT_TRUE(shell_.open(options_));
+  runtime_.settle();
+  ASSERT_EQ(failures_.size(), 1u);
+  EXPECT_EQ(failures_.front().second, "the web view's browser features could not be turned off");
+  EXPECT_TRUE(FAILED(failures_.front().first));
+  EXPECT_EQ(shell_.window(), nullptr);
+  for (const std::string& event : runtime_.events) EXPECT_FALSE(event.starts_with("navigate"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, LockDownFailureTest,
+                         ::testing::Values("get_Settings", "AreDevToolsEnabled",
+                                           "IsPinchZoomEnabled"));
 
 }  // namespace
 }  // namespace kelvra::platform

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { By } from 'selenium-webdriver';
 import { accessibleRows, pressAccessible } from '../lib/atspi.js';
 import { startSessionBus } from '../lib/bus.js';
-import { childrenOf, isAlive, launch, makeHome, waitFor } from '../lib/harness.js';
+import { childrenOf, isAlive, launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';
 import {
   buttonNamed,
   byText,
@@ -22,9 +22,10 @@ import {
 
 const NOTICE = 'Kelvra stopped unexpectedly and was started again. Your settings and chosen task are kept.';
 
-// /proc/<pid>/comm holds the first 15 bytes of the name.
+// The live ones; /proc/<pid>/comm holds the first 15 bytes of the name.
 function webProcessesOf(pid) {
   return childrenOf(pid).filter((child) => {
+    if (!isAlive(child)) return false;
     try {
       return readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces';
     } catch {
@@ -98,5 +99,36 @@ describe('the web process killed', () => {
 
     assert.ok(await pressAccessible(app, bus, 'push button', 'Dismiss'));
     await waitFor(async () => !hasText((await accessibleRows(app, bus)) ?? [], NOTICE), { what: 'the notice to go' });
+  });
+});
+
+// A web process killed before its page has loaded ends with no signal from WebKit (2.50), so
+// each one here is killed only once the page it loaded is on the accessibility bus.
+describe('a web process that keeps dying', () => {
+  let bus;
+  let app;
+  before(async () => {
+    bus = await startSessionBus();
+    app = await launch({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+  });
+  after(async () => {
+    await app?.quit();
+    await bus?.stop();
+  });
+
+  test('is started again three times within a minute, and the fourth time the program ends', async () => {
+    const pageShown = (notice) => async () => {
+      const rows = await accessibleRows(app, bus);
+      return rows?.some(([, role]) => role === 'timer') && rows.some(([, , , shown]) => shown === NOTICE) === notice;
+    };
+    await waitFor(pageShown(false), { what: 'the page' });
+    for (let kill = 1; kill <= 3; kill++) {
+      const [killed] = webProcessesOf(app.pid);
+      process.kill(killed, 'SIGKILL');
+      await waitFor(pageShown(true), { timeout: 30000, what: `the page again after kill ${kill}` });
+      assert.notEqual(webProcessesOf(app.pid)[0], killed);
+    }
+    process.kill(webProcessesOf(app.pid)[0], 'SIGKILL');
+    await waitForExit(app.pid, 20000);
   });
 });

@@ -1,0 +1,16 @@
+// The program outside its window on Windows: the notification-area icon, which the window hides
+// into while the page asks to keep running, and the progress on the taskbar button.
+
+#include "platform/desktop_presence.hpp"
+
+#include "platform/win32/notification_icon.hpp"
+
+namespace kelvra::platform {
+
+app::PresenceSink desktop_presence(const app::HostConfig& config) {
+  return [icon = notification_icon(config)](const app::DesktopPresence& presence) {
+    icon->show(presence);
+  };
+}
+
+}  // namespace kelvra::platform

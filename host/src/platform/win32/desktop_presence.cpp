@@ -4,12 +4,15 @@
 #include "platform/desktop_presence.hpp"
 
 #include "platform/win32/notification_icon.hpp"
+#include "platform/win32/taskbar_progress.hpp"
 
 namespace kelvra::platform {
 
 app::PresenceSink desktop_presence(const app::HostConfig& config) {
-  return [icon = notification_icon(config)](const app::DesktopPresence& presence) {
+  return [icon = notification_icon(config),
+          progress = taskbar_progress()](const app::DesktopPresence& presence) {
     icon->show(presence);
+    progress->show(presence);
   };
 }
 

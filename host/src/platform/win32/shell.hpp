@@ -11,6 +11,7 @@
 #include "assets/asset_handler.hpp"
 #include "channel/router.hpp"
 #include "platform/win32/notification_icon.hpp"
+#include "platform/win32/taskbar_progress.hpp"
 #include "platform/win32/web_view.hpp"
 #include "platform/win32/window.hpp"
 
@@ -53,6 +54,7 @@ class Shell {
   WindowEvents events_;
   std::unique_ptr<WebView> web_view_;
   std::shared_ptr<NotificationIcon> icon_;  // the window's way back while hidden
+  std::shared_ptr<TaskbarProgress> taskbar_;
   HWND window_ = nullptr;
   bool failed_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>();  // what posted work checks

@@ -1,16 +1,18 @@
-// The notification-area icon of the real shell window, fed by the page's showPresence through
-// the router as main.cpp wires it, against a double of the WebView2 runtime. Every call to the
-// notification area is recorded and passed on to wine's own Shell_NotifyIconW.
+// The program outside its window: the notification-area icon and the taskbar button of the real
+// shell window, fed by the page's showPresence through the router as main.cpp wires it, against
+// a double of the WebView2 runtime. Every call to the notification area is recorded and passed
+// on to wine's own Shell_NotifyIconW; the taskbar's list, which wine lacks, is a double of the
+// SDK's ITaskbarList3.
 
-#include "platform/win32/notification_icon.hpp"
+#include "app/desktop_presence.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/desktop_presence.hpp"
 #include "app/host_commands.hpp"
 #include "assets/asset_handler.hpp"
 #include "assets/asset_table.hpp"
@@ -20,7 +22,9 @@
 #include "platform/notifier.hpp"
 #include "platform/win32/fake_webview2.hpp"
 #include "platform/win32/main_thread.hpp"
+#include "platform/win32/notification_icon.hpp"
 #include "platform/win32/shell.hpp"
+#include "platform/win32/taskbar_progress.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kelvra::platform {
@@ -66,6 +70,43 @@ std::vector<std::wstring> tooltips() {
   return found;
 }
 
+// Records the calls the shell makes on the taskbar's list, as "state <TBPFLAG>" and
+// "value <completed>/<total>".
+class FakeTaskbarList final : public ComObject<ITaskbarList3> {
+ public:
+  std::vector<std::string> calls;
+  HWND window = nullptr;
+
+  HRESULT STDMETHODCALLTYPE HrInit() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE AddTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DeleteTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ActivateTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MarkFullscreenWindow(HWND, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetProgressValue(HWND hwnd, ULONGLONG done, ULONGLONG total) override {
+    window = hwnd;
+    calls.push_back("value " + std::to_string(done) + "/" + std::to_string(total));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetProgressState(HWND hwnd, TBPFLAG state) override {
+    window = hwnd;
+    calls.push_back("state " + std::to_string(static_cast<int>(state)));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetTabOrder(HWND, HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetTabActive(HWND, HWND, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ThumbBarAddButtons(HWND, UINT, LPTHUMBBUTTON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ThumbBarUpdateButtons(HWND, UINT, LPTHUMBBUTTON) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ThumbBarSetImageList(HWND, HIMAGELIST) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND, HICON, LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetThumbnailTooltip(HWND, LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetThumbnailClip(HWND, RECT*) override { return S_OK; }
+};
+
 struct MenuItem {
   UINT command;
   std::wstring label;
@@ -92,15 +133,16 @@ std::vector<MenuItem> items_of(HMENU menu) {
   return items;
 }
 
-class NotificationIconTest : public ::testing::Test {
+class DesktopPresenceTest : public ::testing::Test {
  protected:
-  NotificationIconTest()
+  DesktopPresenceTest()
       : table_(entries_),
         handler_(table_, config_.scheme, diagnostics_),
         shell_(config_, router_, handler_, ShellSeams{&FakeRuntime::create_environment, nullptr},
                nullptr) {
     calls().clear();
     set_notify_icon_call(record);
+    set_taskbar_list_factory([this] { return taskbar_; });
     router_.set_command_handler([notifier = desktop_notifier(config_)](
                                     const std::string& cmd, const channel::Json& message) {
       return app::host_command(cmd, message, notifier);
@@ -110,9 +152,10 @@ class NotificationIconTest : public ::testing::Test {
       reply(app::show_presence(message, presence));
     });
   }
-  ~NotificationIconTest() override {
+  ~DesktopPresenceTest() override {
     router_.shutdown();
     set_notify_icon_call(nullptr);
+    set_taskbar_list_factory(nullptr);
   }
 
   void open() {
@@ -137,7 +180,9 @@ class NotificationIconTest : public ::testing::Test {
                                 {"canPauseTimer", presence.can_pause_timer},
                                 {"sounds", sounds},
                                 {"soundsPlaying", presence.sounds_playing},
-                                {"keepRunning", presence.keep_running}};
+                                {"keepRunning", presence.keep_running},
+                                {"progress", presence.progress ? channel::Json(*presence.progress)
+                                                               : channel::Json(nullptr)}};
     const std::size_t answered = runtime_.executed.size();
     runtime_.post_message(L"https://kelvra.localhost/", to_wide(message.dump()));
     runtime_.settle([&] { return runtime_.executed.size() > answered; });
@@ -183,12 +228,15 @@ class NotificationIconTest : public ::testing::Test {
   WebViewOptions options_;
   Shell shell_;
   std::shared_ptr<NotificationIcon> icon_;
+  ComPtr<FakeTaskbarList> taskbar_ = make_com<FakeTaskbarList>();
   int callback_ = 100;
 };
 
 app::DesktopPresence presence_of(std::string label, std::string tooltip, bool can_start,
-                                 bool can_pause, std::vector<std::string> sounds, bool playing) {
+                                 bool can_pause, std::vector<std::string> sounds, bool playing,
+                                 std::optional<double> progress = std::nullopt) {
   app::DesktopPresence presence;
+  presence.progress = progress;
   presence.label = std::move(label);
   presence.tooltip = std::move(tooltip);
   presence.can_start_timer = can_start;
@@ -198,11 +246,11 @@ app::DesktopPresence presence_of(std::string label, std::string tooltip, bool ca
   return presence;
 }
 
-const app::DesktopPresence kRunning =
-    presence_of("24:13", "Pomodoro \u2014 Write the report", false, true, {"Rain", "Fire"}, true);
+const app::DesktopPresence kRunning = presence_of("24:13", "Pomodoro \u2014 Write the report",
+                                                  false, true, {"Rain", "Fire"}, true, 0.0348);
 const app::DesktopPresence kTaskChosen = presence_of("", "Pomodoro", true, false, {"Rain"}, false);
 
-TEST_F(NotificationIconTest, TheIconCarriesTheLatestTooltipAtMostOnceASecondAndComesBack) {
+TEST_F(DesktopPresenceTest, TheIconCarriesTheLatestTooltipAtMostOnceASecondAndComesBack) {
   open();
   const auto added = calls_of(NIM_ADD);
   ASSERT_EQ(added.size(), 1u);
@@ -247,7 +295,7 @@ TEST_F(NotificationIconTest, TheIconCarriesTheLatestTooltipAtMostOnceASecondAndC
   EXPECT_TRUE(icon_->present());
 }
 
-TEST_F(NotificationIconTest, TheBalloonGoesThroughTheSameIcon) {
+TEST_F(DesktopPresenceTest, TheBalloonGoesThroughTheSameIcon) {
   open();
   // The notifier made in main.cpp before the window existed is the same icon.
   desktop_notifier(config_)({"Time for a break", "5 minutes"});
@@ -258,7 +306,7 @@ TEST_F(NotificationIconTest, TheBalloonGoesThroughTheSameIcon) {
   EXPECT_EQ(balloons[0].info, L"5 minutes");
 }
 
-TEST_F(NotificationIconTest, TheMenuHasTheLinuxItemsEnabledByTheSameRules) {
+TEST_F(DesktopPresenceTest, TheMenuHasTheLinuxItemsEnabledByTheSameRules) {
   open();
   const MenuItem separator{0, L"-", true};
   const MenuItem quit{kQuitCommand, L"Quit", true};
@@ -300,7 +348,7 @@ TEST_F(NotificationIconTest, TheMenuHasTheLinuxItemsEnabledByTheSameRules) {
   EXPECT_EQ(menu().front(), (MenuItem{kShowWindowCommand, L"Show Kelvra", true}));
 }
 
-TEST_F(NotificationIconTest, TheMenusCommandsReachThePageOnlyWhileEnabled) {
+TEST_F(DesktopPresenceTest, TheMenusCommandsReachThePageOnlyWhileEnabled) {
   open();
   send(kTaskChosen);
   // Not offered now: nothing reaches the page.
@@ -319,7 +367,7 @@ TEST_F(NotificationIconTest, TheMenusCommandsReachThePageOnlyWhileEnabled) {
                                                       channel::host_action_script("pauseSounds")}));
 }
 
-TEST_F(NotificationIconTest, ALeftClickShowsOrHidesTheWindow) {
+TEST_F(DesktopPresenceTest, ALeftClickShowsOrHidesTheWindow) {
   open();
   HWND window = shell_.window();
   ASSERT_TRUE(IsWindowVisible(window));
@@ -336,7 +384,7 @@ TEST_F(NotificationIconTest, ALeftClickShowsOrHidesTheWindow) {
   EXPECT_EQ(shell_.window(), window);
 }
 
-TEST_F(NotificationIconTest, WithKeepRunningClosingHidesAndTheProgramGoesOn) {
+TEST_F(DesktopPresenceTest, WithKeepRunningClosingHidesAndTheProgramGoesOn) {
   open();
   HWND window = shell_.window();
   app::DesktopPresence presence = kRunning;
@@ -371,7 +419,7 @@ TEST_F(NotificationIconTest, WithKeepRunningClosingHidesAndTheProgramGoesOn) {
   EXPECT_EQ(calls_of(NIM_DELETE).size(), 1u);
 }
 
-TEST_F(NotificationIconTest, WithoutKeepRunningClosingEndsTheProgram) {
+TEST_F(DesktopPresenceTest, WithoutKeepRunningClosingEndsTheProgram) {
   open();
   send(kRunning);
   SendMessageW(shell_.window(), WM_CLOSE, 0, 0);
@@ -382,6 +430,59 @@ TEST_F(NotificationIconTest, WithoutKeepRunningClosingEndsTheProgram) {
   // A balloon after that adds no icon again.
   desktop_notifier(config_)({"Time for a break", "5 minutes"});
   EXPECT_EQ(calls_of(NIM_ADD).size(), 1u);
+}
+
+TEST_F(DesktopPresenceTest, TheTaskbarButtonFillsWhileRunningShowsPausedAndIsEmptyWhenStopped) {
+  open();
+  send(kRunning);
+  // Nothing before the button exists.
+  EXPECT_TRUE(taskbar_->calls.empty());
+  const UINT button_created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+  SendMessageW(shell_.window(), button_created, 0, 0);
+  EXPECT_EQ(taskbar_->window, shell_.window());
+  EXPECT_EQ(taskbar_->calls, (std::vector<std::string>{"state 2", "value 35/1000"}));
+
+  struct Case {
+    const char* what;
+    app::DesktopPresence presence;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"a second later",
+       presence_of("24:12", "Pomodoro", false, true, {}, false, 0.0352),
+       {}},  // the same per mille: no call
+      {"further on",
+       presence_of("12:30", "Pomodoro", false, true, {}, false, 0.5),
+       {"value 500/1000"}},
+      {"paused",
+       presence_of("12:30", "Pomodoro (paused)", true, false, {}, false, 0.5),
+       {"state 8", "value 500/1000"}},
+      {"running again",
+       presence_of("12:29", "Pomodoro", false, true, {}, false, 0.5007),
+       {"state 2", "value 501/1000"}},
+      {"stopped", presence_of("", "Pomodoro", true, false, {}, false), {"state 0"}},
+      {"still stopped, the mix changed",
+       presence_of("", "Pomodoro", true, false, {"Rain"}, true),
+       {}},
+      {"a break starts",
+       presence_of("05:00", "Short break", false, true, {}, false, 0.0),
+       {"state 2", "value 0/1000"}},
+  };
+  for (const Case& c : cases) {
+    taskbar_->calls.clear();
+    send(c.presence);
+    EXPECT_EQ(taskbar_->calls, c.calls) << c.what;
+  }
+
+  // Explorer restarted: the new button gets the state again.
+  taskbar_->calls.clear();
+  SendMessageW(shell_.window(), button_created, 0, 0);
+  EXPECT_EQ(taskbar_->calls, (std::vector<std::string>{"state 2", "value 0/1000"}));
+  // After the window is gone, nothing more reaches the button.
+  DestroyWindow(shell_.window());
+  taskbar_->calls.clear();
+  desktop_presence(config_)(kRunning);
+  EXPECT_TRUE(taskbar_->calls.empty());
 }
 
 }  // namespace

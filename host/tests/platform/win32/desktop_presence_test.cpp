@@ -346,6 +346,25 @@ TEST_F(DesktopPresenceTest, TheMenuHasTheLinuxItemsEnabledByTheSameRules) {
 
   ShowWindow(shell_.window(), SW_HIDE);
   EXPECT_EQ(menu().front(), (MenuItem{kShowWindowCommand, L"Show Kelvra", true}));
+
+  // A right click opens that menu as a real popup; a timer inside the popup's own loop reads it
+  // and closes it (after 10 s at most, so a popup that never shows fails rather than hangs).
+  static std::vector<MenuItem> popped;
+  static int ticks;
+  popped.clear();
+  ticks = 0;
+  SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    const auto menu =
+        popup ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
+    if (menu) popped = items_of(menu);
+    if (menu || ++ticks > 200) {
+      KillTimer(nullptr, timer);
+      EndMenu();
+    }
+  });
+  click(WM_CONTEXTMENU);
+  EXPECT_EQ(popped, menu());
 }
 
 TEST_F(DesktopPresenceTest, TheMenusCommandsReachThePageOnlyWhileEnabled) {

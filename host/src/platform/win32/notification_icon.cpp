@@ -330,6 +330,8 @@ LRESULT NotificationIcon::receive(UINT message, WPARAM wparam, LPARAM lparam) {
       notify_icon_call(NIM_DELETE, &data);
       added_ = false;
       add();
+      // Without the icon a hidden window would have no way back.
+      if (!added_ && main_ && !IsWindowVisible(main_)) show_main();
     }
     return 0;
   }

@@ -47,8 +47,11 @@ std::vector<Call>& calls() {
   return recorded;
 }
 
+// When set, the notification area refuses new icons, as one that is not there (yet) does.
+bool refuse_icons = false;
+
 BOOL WINAPI record(DWORD message, PNOTIFYICONDATAW data) {
-  const BOOL result = Shell_NotifyIconW(message, data);
+  const BOOL result = refuse_icons && message == NIM_ADD ? FALSE : Shell_NotifyIconW(message, data);
   calls().push_back(
       {message, data->uFlags, data->szTip, data->szInfo, data->uVersion, GetTickCount64(), result});
   return result;
@@ -141,6 +144,7 @@ class DesktopPresenceTest : public ::testing::Test {
         shell_(config_, router_, handler_, ShellSeams{&FakeRuntime::create_environment, nullptr},
                nullptr) {
     calls().clear();
+    refuse_icons = false;
     set_notify_icon_call(record);
     set_taskbar_list_factory([this] { return taskbar_; });
     router_.set_command_handler([notifier = desktop_notifier(config_)](
@@ -436,6 +440,26 @@ TEST_F(DesktopPresenceTest, WithKeepRunningClosingHidesAndTheProgramGoesOn) {
   EXPECT_EQ(shell_.window(), nullptr);
   EXPECT_TRUE(runtime_.controller_closed);
   EXPECT_EQ(calls_of(NIM_DELETE).size(), 1u);
+}
+
+TEST_F(DesktopPresenceTest, AHiddenWindowComesBackWhenTheIconCannotBeAddedAgain) {
+  open();
+  app::DesktopPresence presence = kRunning;
+  presence.keep_running = true;
+  send(presence);
+  HWND window = shell_.window();
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_FALSE(IsWindowVisible(window));
+
+  refuse_icons = true;
+  SendMessageW(icon_->window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  runtime_.settle();
+  EXPECT_FALSE(icon_->present());
+  EXPECT_TRUE(IsWindowVisible(window));
+  // With no icon to hide into, closing ends the program even with keep running on.
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  runtime_.settle();
+  EXPECT_EQ(shell_.window(), nullptr);
 }
 
 TEST_F(DesktopPresenceTest, WithoutKeepRunningClosingEndsTheProgram) {

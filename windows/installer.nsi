@@ -7,7 +7,8 @@
 ;   OUTFILE  where the installer is written
 ; A per-user install: no administrator rights, files under %LOCALAPPDATA%\Programs\Kelvra, a
 ; Start-menu shortcut and an entry in the user's list of installed programs. Uninstalling removes
-; all of it and leaves the user's own data (database, local storage) alone.
+; all of it, and the program's start at login (its Run value and Task Manager's choice for it),
+; and leaves the user's own data (database, local storage) alone.
 
 ; A 64-bit installer, as the program is: it runs where kelvra.exe runs (and under wine64).
 Target amd64-unicode
@@ -17,6 +18,9 @@ RequestExecutionLevel user
 !define PRODUCT "Kelvra"
 !define IDENTIFIER "app.kelvra.Kelvra"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
+; The program writes its start at login here, named after the product (app/autostart_windows.cpp).
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -76,4 +80,7 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; A program that is gone must not be started at the next login.
+  DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT}"
+  DeleteRegValue HKCU "${APPROVED_KEY}" "${PRODUCT}"
 SectionEnd

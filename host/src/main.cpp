@@ -5,9 +5,7 @@
 #include <memory>
 #include <utility>
 
-#ifndef _WIN32
 #include "app/autostart.hpp"
-#endif
 #include "app/desktop_presence.hpp"
 #include "app/file_commands.hpp"
 #include "app/host_commands.hpp"
@@ -19,9 +17,7 @@
 #include "assets/asset_handler.hpp"
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
-#ifndef _WIN32
 #include "platform/desktop_presence.hpp"
-#endif
 #include "platform/file_chooser.hpp"
 #include "platform/notifier.hpp"
 #include "platform/run.hpp"
@@ -70,9 +66,6 @@ int main() {
                        app::open_file(message, chooser, offload, std::move(reply));
                      });
 
-#ifndef _WIN32
-  // The panel indicator, the media controls and the autostart entry are the Linux desktop's for
-  // now; on Windows the page finds these commands unknown and shows start at login as unavailable.
   router.add_command("showPresence", [presence = platform::desktop_presence(config)](
                                          const channel::Json& message, channel::Reply reply) {
     reply(app::show_presence(message, presence));
@@ -85,7 +78,6 @@ int main() {
                      [&config, autostart](const channel::Json& message, channel::Reply reply) {
                        reply(app::set_start_at_login(message, config, autostart));
                      });
-#endif
 
   const assets::AssetHandler assets(assets::embedded_asset_table(), config.scheme);
   const int status = platform::run(config, router, assets);

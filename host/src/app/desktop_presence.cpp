@@ -42,6 +42,16 @@ channel::Outcome show_presence(const channel::Json& message, const PresenceSink&
     presence.sounds.push_back(std::move(text).value());
   }
 
+  if (message.is_object()) {
+    const auto progress = message.find("progress");
+    if (progress != message.end() && !progress->is_null()) {
+      if (!progress->is_number() || !(progress->get<double>() >= 0.0) ||
+          !(progress->get<double>() <= 1.0))
+        return channel::Outcome::failure(args.invalid("progress", "expected a number from 0 to 1"));
+      presence.progress = progress->get<double>();
+    }
+  }
+
   if (sink) sink(presence);
   return channel::Outcome::success(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct DesktopPresence {
   bool sounds_playing = false;
   // Closing the window leaves the program running in the panel (when a panel shows it).
   bool keep_running = false;
+  // The part of the phase that is over (0 to 1) while a phase runs or is paused, for the
+  // taskbar button; unknown when the page leaves it out.
+  std::optional<double> progress;
 
   bool operator==(const DesktopPresence&) const = default;
 };
@@ -37,7 +41,8 @@ inline constexpr std::size_t kMaxPresenceSounds = 8;
 inline constexpr std::size_t kMaxSoundName = 40;
 
 // Reads `label`, `tooltip`, `canStartTimer`, `canPauseTimer`, `sounds` (a list of names),
-// `soundsPlaying` and `keepRunning`, passes them to `sink` and answers null.
+// `soundsPlaying`, `keepRunning` and the optional `progress` (a number from 0 to 1; null or
+// absent when unknown), passes them to `sink` and answers null.
 channel::Outcome show_presence(const channel::Json& message, const PresenceSink& sink);
 
 // The media controls' title for the mix: its sounds joined ("Rain, Fire"), or the product's

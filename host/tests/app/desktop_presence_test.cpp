@@ -26,7 +26,17 @@ TEST(ShowPresence, PassesEveryFieldToTheDesktopAndAnswersNull) {
   EXPECT_EQ(
       shown[0],
       (DesktopPresence{
-          "24:13", "Pomodoro — write the report", false, true, {"Rain", "Fire"}, true, false}));
+          "24:13", "Pomodoro — write the report", false, true, {"Rain", "Fire"}, true, false, {}}));
+
+  // The phase's progress, when the page gives it; null is unknown, as leaving it out is.
+  for (const Json& given : {Json(0.25), Json(nullptr)}) {
+    Json message = presence_message();
+    message["progress"] = given;
+    ASSERT_TRUE(show_presence(message, [&](const DesktopPresence& p) { shown.push_back(p); }).ok);
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1].progress, 0.25);
+  EXPECT_EQ(shown[2].progress, std::nullopt);
 }
 
 TEST(ShowPresence, WithoutADesktopTheCallStillSucceeds) {
@@ -59,6 +69,9 @@ TEST(ShowPresence, BadArgumentsFailWithTheReasonAndShowNothing) {
        "sounds` for command `showPresence`: longer than 40 characters"},
       {"sounds", Json(std::vector<std::string>(9, "Rain")),
        "sounds` for command `showPresence`: more than 8 sounds"},
+      {"progress", 1.5, "progress` for command `showPresence`: expected a number from 0 to 1"},
+      {"progress", -0.1, "progress` for command `showPresence`: expected a number from 0 to 1"},
+      {"progress", "half", "progress` for command `showPresence`: expected a number from 0 to 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

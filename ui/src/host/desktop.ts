@@ -13,6 +13,8 @@ export interface Presence {
   soundsPlaying: boolean;
   /** Closing the window leaves the program running in the panel. */
   keepRunning: boolean;
+  /** The part of the phase that is over (0 to 1) while a phase runs or is paused, for the taskbar button. */
+  progress: number | null;
 }
 
 export function showPresence(presence: Presence): Promise<null> {

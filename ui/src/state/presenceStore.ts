@@ -6,6 +6,8 @@ export interface TimerPresence {
   tooltip: string;
   canStart: boolean;
   canPause: boolean;
+  /** The part of the phase that is over (0 to 1) while a phase runs or is paused; null otherwise. */
+  progress: number | null;
 }
 
 /** The ambient mix: the sounds playing now, or, while the mix is paused, those that play again. */

@@ -10,7 +10,7 @@ import { installFakeSqlHost } from '../test/fakeHost';
 import { makeTask } from '../test/makeTask';
 import { playCue } from './cues';
 import { handleShortcutKey } from '../common/shortcuts';
-import { FocusTimer, timerPresenceText } from './FocusTimer';
+import { FocusTimer, phaseProgress, timerPresenceText } from './FocusTimer';
 import { HOST_ACTION_EVENT, useHostActionListener, type HostAction } from '../common/hostActions';
 import { presenceStore } from '../state/presenceStore';
 import type { TimerClock } from './timerLogic';
@@ -446,7 +446,13 @@ describe('FocusTimer on the desktop', () => {
   it('runs and pauses from the host as from its buttons, and tells the desktop the time left', () => {
     render(<Listener />);
     setup(DEFAULT_SETTINGS, makeTask({ name: 'write the report' }));
-    expect(shown()).toEqual({ label: '', tooltip: 'Pomodoro — write the report', canStart: true, canPause: false });
+    expect(shown()).toEqual({
+      label: '',
+      tooltip: 'Pomodoro — write the report',
+      canStart: true,
+      canPause: false,
+      progress: null,
+    });
 
     ask('startTimer');
     expect(face()).toBe('Pause + Reset');
@@ -456,11 +462,18 @@ describe('FocusTimer on the desktop', () => {
       tooltip: 'Pomodoro — write the report',
       canStart: false,
       canPause: true,
+      // 2 s of a 25-minute pomodoro, for the taskbar button.
+      progress: 0.0013,
     });
 
     ask('pauseTimer');
     expect(face()).toBe('start pomodoro');
-    expect(shown()).toMatchObject({ label: '24:58', tooltip: 'Pomodoro (paused) — write the report', canStart: true });
+    expect(shown()).toMatchObject({
+      label: '24:58',
+      tooltip: 'Pomodoro (paused) — write the report',
+      canStart: true,
+      progress: 0.0013,
+    });
 
     // Without a task the host can do nothing, as the buttons cannot.
     act(() => currentTaskStore.getState().setCurrentTask(null));
@@ -488,5 +501,16 @@ describe('timerPresenceText', () => {
     ['a long break without a task', clock('longBreak', 900), false, undefined, '', 'Long break'],
   ])('%s', (_case, c, running, task, label, tooltip) => {
     expect(timerPresenceText(c, DEFAULT_SETTINGS, running, task)).toEqual({ label, tooltip });
+  });
+
+  // Against the phase's own length, unlike the ring, which always measures the pomodoro's.
+  it.each([
+    ['a pomodoro a third over', clock('pomodoro', 1000), 0.3333],
+    ['a short break just begun', clock('shortBreak', 300), 0],
+    ['a long break half over', clock('longBreak', 450), 0.5],
+    ['a phase over', clock('pomodoro', 0), 1],
+    ['a phase longer than its setting now (the setting shortened)', clock('pomodoro', 1800), 0],
+  ])('phaseProgress: %s', (_case, c, progress) => {
+    expect(phaseProgress(c, DEFAULT_SETTINGS)).toBe(progress);
   });
 });

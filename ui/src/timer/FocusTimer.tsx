@@ -72,6 +72,12 @@ export function timerPresenceText(
   return { label, tooltip: taskName === undefined ? phase : `${phase} — ${taskName}` };
 }
 
+/** The part of the current phase that is over, from 0 to 1, to four places (the taskbar shows far less). */
+export function phaseProgress(clock: TimerClock, settings: Settings): number {
+  const done = 1 - clock.remainingSeconds / phaseSeconds(clock.phase, settings);
+  return Math.round(Math.min(1, Math.max(0, done)) * 10000) / 10000;
+}
+
 const RING_STROKE = 15;
 /** The ring's drawn width before it has been measured: the timer column's usual size. */
 const RING_WIDTH_GUESS = 128;
@@ -232,11 +238,12 @@ export function FocusTimer({
   });
   const hasTask = currentTask !== null;
   const { label, tooltip } = timerPresenceText(clock, settings, isRunning, (run?.task ?? currentTask)?.name);
+  const progress = label === '' ? null : phaseProgress(clock, settings);
   useEffect(() => {
     presenceStore
       .getState()
-      .setTimer({ label, tooltip, canStart: hasTask && !isRunning, canPause: hasTask && isRunning });
-  }, [label, tooltip, hasTask, isRunning]);
+      .setTimer({ label, tooltip, canStart: hasTask && !isRunning, canPause: hasTask && isRunning, progress });
+  }, [label, tooltip, hasTask, isRunning, progress]);
   useEffect(() => () => presenceStore.getState().setTimer(null), []);
 
   // Start, Pause and Reset replace one another (as does a phase's end); a keyboard user keeps

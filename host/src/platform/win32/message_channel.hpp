@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app/host_config.hpp"
 #include "channel/router.hpp"
@@ -26,6 +27,9 @@ class MessageChannel {
   HRESULT install(ICoreWebView2* view, std::function<void(HRESULT)> installed);
   // Answers still in flight after this go nowhere.
   void detach();
+  // Asks the page to run one of its actions (channel::host_action_script), while the view shows
+  // the private origin.
+  void post_host_action(std::string_view action);
 
   static const char* entry_script();
 

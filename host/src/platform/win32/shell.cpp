@@ -42,8 +42,14 @@ bool Shell::open(const WebViewOptions& options) {
   events_.quit = [this] {
     if (window_) DestroyWindow(window_);
   };
+  events_.closing = [this] { return icon_ && icon_->hide_on_close(); };
+  events_.registered = [this](UINT message) {
+    if (taskbar_ && message == taskbar_button_created_message()) taskbar_->button_created();
+  };
   events_.destroyed = [this] {
     window_ = nullptr;
+    if (icon_) icon_->detach();
+    if (taskbar_) taskbar_->detach();
     // The view lives in the window; answers still in flight go nowhere.
     if (web_view_) web_view_->close();
     PostQuitMessage(0);
@@ -65,6 +71,12 @@ bool Shell::open(const WebViewOptions& options) {
     });
   };
   web_view_ = std::make_unique<WebView>(window_, config_, router_, assets_, std::move(view_seams));
+  taskbar_ = taskbar_progress();
+  taskbar_->attach(window_);
+  icon_ = notification_icon(config_);
+  icon_->attach(window_, [this](std::string_view action) {
+    if (web_view_) web_view_->post_host_action(action);
+  });
   show_window(window_, settings);
   const HRESULT started = web_view_->start(seams_.create_environment, options);
   if (FAILED(started)) {

@@ -10,6 +10,8 @@
 #include "app/host_config.hpp"
 #include "assets/asset_handler.hpp"
 #include "channel/router.hpp"
+#include "platform/win32/notification_icon.hpp"
+#include "platform/win32/taskbar_progress.hpp"
 #include "platform/win32/web_view.hpp"
 #include "platform/win32/window.hpp"
 
@@ -51,6 +53,8 @@ class Shell {
   Failed on_failed_;
   WindowEvents events_;
   std::unique_ptr<WebView> web_view_;
+  std::shared_ptr<NotificationIcon> icon_;  // the window's way back while hidden
+  std::shared_ptr<TaskbarProgress> taskbar_;
   HWND window_ = nullptr;
   bool failed_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>();  // what posted work checks

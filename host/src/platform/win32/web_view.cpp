@@ -385,6 +385,10 @@ void WebView::focus() {
     state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
+void WebView::post_host_action(std::string_view action) {
+  if (!state_->closed) state_->channel.post_host_action(action);
+}
+
 void WebView::close() {
   State& state = *state_;
   if (state.closed) return;

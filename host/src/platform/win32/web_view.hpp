@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/host_config.hpp"
 #include "assets/asset_handler.hpp"
@@ -63,6 +64,8 @@ class WebView {
   void fit_to_window();
   void window_moved();
   void focus();
+  // Asks the page for one of its actions ("startTimer"...); nothing before the page is there.
+  void post_host_action(std::string_view action);
   // Closes the view; answers still in flight go nowhere.
   void close();
 

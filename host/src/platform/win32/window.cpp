@@ -98,6 +98,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       case kBringForward:
         bring_forward(window);
         return 0;
+      case WM_CLOSE:
+        if (state->events->closing && state->events->closing()) return 0;
+        break;
       case WM_DESTROY:
         // While the window and the view's child windows still exist.
         notify(state->events->destroyed);
@@ -107,6 +110,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         delete state;
         return 0;
       default:
+        if (message >= 0xC000 && message <= 0xFFFF && state->events->registered)
+          state->events->registered(message);
         break;
     }
   } catch (...) {
@@ -187,6 +192,8 @@ void show_window(HWND window, const app::WindowSettings& settings) {
 }
 
 void bring_forward(HWND window) {
+  // A window hidden into the notification area comes back too.
+  if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOW);
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
   SetForegroundWindow(window);
 }

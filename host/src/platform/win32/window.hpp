@@ -17,11 +17,13 @@ inline constexpr UINT kBringForward = WM_APP + 2;
 
 // What the window tells its owner, on the UI thread. Any may be empty.
 struct WindowEvents {
-  std::function<void()> resized;    // the client area changed size
-  std::function<void()> moved;      // the window moved on screen
-  std::function<void()> focused;    // the window got the keyboard focus
-  std::function<void()> quit;       // Ctrl+Q while the window itself has the focus
-  std::function<void()> destroyed;  // the window is being destroyed (WM_DESTROY)
+  std::function<void()> resized;         // the client area changed size
+  std::function<void()> moved;           // the window moved on screen
+  std::function<void()> focused;         // the window got the keyboard focus
+  std::function<void()> quit;            // Ctrl+Q while the window itself has the focus
+  std::function<bool()> closing;         // the user closes the window; true when it stays (hidden)
+  std::function<void(UINT)> registered;  // a message of RegisterWindowMessageW's arrived
+  std::function<void()> destroyed;       // the window is being destroyed (WM_DESTROY)
 };
 
 // A hidden window of class `class_name`, titled and sized by `settings`: the client area is
@@ -33,7 +35,7 @@ HWND make_window(const std::wstring& class_name, const app::WindowSettings& sett
 // Shows the window as `settings` ask (maximized, focused, ...).
 void show_window(HWND window, const app::WindowSettings& settings);
 
-// Restores a minimized window and brings it to the front.
+// Shows a hidden window, restores a minimized one, and brings it to the front.
 void bring_forward(HWND window);
 
 }  // namespace kelvra::platform

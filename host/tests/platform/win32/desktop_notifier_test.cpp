@@ -1,8 +1,7 @@
-#include "platform/win32/desktop_notifier.hpp"
-
 #include <gtest/gtest.h>
 
 #include "platform/notifier.hpp"
+#include "platform/win32/notification_icon.hpp"
 #include "platform/win32/window.hpp"
 
 namespace kelvra::platform {

@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const wchar_t* kWindowClass = L"app.kelvra.Kelvra";
+constexpr const wchar_t* kNotificationClass = L"app.kelvra.Kelvra.Notifications";
 
 // Polls `condition` until it holds, for at most a minute (a cold wine prefix is slow).
 bool wait_until(const std::function<bool()>& condition) {
@@ -81,12 +82,15 @@ class Process {
 struct Found {
   std::wstring class_name;
   DWORD process = 0;  // 0: any
+  bool shown_only = true;
   std::vector<HWND> windows;
 };
 
-// The visible top-level windows of a class (of one process, when given).
-std::vector<HWND> windows_of(const std::wstring& class_name, DWORD process = 0) {
-  Found found{class_name, process, {}};
+// The visible top-level windows of a class (of one process, when given); hidden ones too when
+// not `shown_only`.
+std::vector<HWND> windows_of(const std::wstring& class_name, DWORD process = 0,
+                             bool shown_only = true) {
+  Found found{class_name, process, shown_only, {}};
   EnumWindows(
       [](HWND window, LPARAM data) -> BOOL {
         auto& found = *reinterpret_cast<Found*>(data);
@@ -94,7 +98,7 @@ std::vector<HWND> windows_of(const std::wstring& class_name, DWORD process = 0) 
         GetClassNameW(window, name, 256);
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        if (found.class_name == name && IsWindowVisible(window) &&
+        if (found.class_name == name && (!found.shown_only || IsWindowVisible(window)) &&
             (found.process == 0 || found.process == owner))
           found.windows.push_back(window);
         return TRUE;
@@ -207,6 +211,11 @@ TEST(KelvraExe, OpensOneWindowAndWithoutWebView2SaysSoAndFails) {
   // Its icon is checked in the shell's own tests: wine does not answer WM_GETICON, nor the
   // class's icon, for a window of another process.
 
+  // The notification-area icon's hidden window, there from the start (wine's tray holds the
+  // icon itself).
+  EXPECT_TRUE(
+      wait_until([&] { return windows_of(kNotificationClass, first.id(), false).size() == 1; }));
+
   // The per-user folders: the database's (roaming) and the web view's (local).
   EXPECT_TRUE(fs::is_directory(known_folder(FOLDERID_RoamingAppData) / "app.kelvra.Kelvra"));
   EXPECT_TRUE(fs::is_directory(known_folder(FOLDERID_LocalAppData) / "app.kelvra.Kelvra"));
@@ -218,6 +227,7 @@ TEST(KelvraExe, OpensOneWindowAndWithoutWebView2SaysSoAndFails) {
     ASSERT_TRUE(wait_until([&] { return second.ended(); }));
     EXPECT_EQ(second.exit_code(), 0u);
     EXPECT_EQ(windows_of(kWindowClass).size(), 1u);
+    EXPECT_EQ(windows_of(kNotificationClass, 0, false).size(), 1u);
   }
 
   // Wine has no WebView2 runtime: the message says what to install, over the window.
@@ -239,6 +249,7 @@ TEST(KelvraExe, OpensOneWindowAndWithoutWebView2SaysSoAndFails) {
   ASSERT_TRUE(wait_until([&] { return first.ended(); }));
   EXPECT_EQ(first.exit_code(), 1u);
   EXPECT_TRUE(windows_of(kWindowClass).empty());
+  EXPECT_TRUE(windows_of(kNotificationClass, 0, false).empty());
 }
 
 // A start that fails before its window has nothing else to say it with: no console.

@@ -112,7 +112,7 @@ void MessageChannel::post_host_action(std::string_view action) {
   if (!target_->view) return;
   const std::string top = get_utf8([&](LPWSTR* out) { return target_->view->get_Source(out); });
   if (!is_web_origin(top, config_)) return;
-  target_->execute(channel::host_action_script(action));
+  Target::execute(target_, channel::host_action_script(action));
 }
 
 void MessageChannel::receive(const app::HostConfig& config, channel::Router& router,

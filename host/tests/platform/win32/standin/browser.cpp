@@ -144,14 +144,17 @@ HRESULT Browser::launch(std::function<void(HRESULT)> connected) {
   std::wstring command = quoted(program) + L" --remote-debugging-port=" + port + L" " +
                          quoted(L"--user-data-dir=" + platform::to_wide(unix_profile)) +
                          L" --no-first-run --no-default-browser-check --password-store=basic"
-                         L" --disable-component-update";
+                         L" --disable-component-update"
+                         // No infobars over the page, and no popup blocker: WebView2 has neither,
+                         // and leaves every window.open to NewWindowRequested.
+                         L" --test-type --disable-popup-blocking";
   if (running_as_root()) command += L" --no-sandbox";
   if (!options_.language.empty()) command += L" " + quoted(L"--lang=" + options_.language);
   if (!options_.browser_arguments.empty()) command += L" " + options_.browser_arguments;
   const std::wstring extra = environment(L"KELVRA_STANDIN_CHROMIUM_FLAGS");
   if (!extra.empty()) command += L" " + extra;
   // An application window: the page without tabs or an address bar, as in a web view.
-  command += L" --app=about:blank";
+  command += L" --app=data:text/html,";
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -262,6 +262,21 @@ TEST_F(KelvraWithStandIn, ACommandReachesTheDatabaseInAppDataAndAnswers) {
   sqlite3_close(db);
 }
 
+// The view's bounds (the window's client area, 800 by 600 at 96 DPI) are the page's viewport.
+TEST_F(KelvraWithStandIn, ThePageFillsTheWindowsClientArea) {
+  EXPECT_TRUE(wait_until([] {
+    return evaluate("[innerWidth, innerHeight]") == Json({800, 600});
+  })) << evaluate("[innerWidth, innerHeight]");
+}
+
+// The shell handles every new window without one, so the popup Chromium opened goes again.
+TEST_F(KelvraWithStandIn, AWindowThePageOpensIsClosed) {
+  ASSERT_EQ(evaluate("(window.probe = window.open('https://example.invalid/')) !== null"),
+            Json(true));
+  EXPECT_TRUE(wait_until([] { return evaluate("window.probe.closed") == Json(true); }));
+  EXPECT_EQ(evaluate("location.href"), Json("https://kelvra.localhost/"));
+}
+
 TEST_F(KelvraWithStandIn, ClosingTheWindowEndsTheProgramAndItsBrowser) {
   const HWND window = FindWindowW(L"app.kelvra.Kelvra", nullptr);
   ASSERT_NE(window, nullptr);

@@ -30,6 +30,11 @@ bool winsock_ready() {
   return winsock.ready;
 }
 
+void receive_timeout(SOCKET socket, DWORD milliseconds) {
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
+             sizeof milliseconds);
+}
+
 SOCKET connect_local(std::uint16_t port) {
   if (!winsock_ready()) return INVALID_SOCKET;
   SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -42,6 +47,9 @@ SOCKET connect_local(std::uint16_t port) {
     closesocket(socket);
     return INVALID_SOCKET;
   }
+  // Until the handshake is done a peer that accepted and never answers must not hold the
+  // caller for good (WebSocket::open lifts this for the connection's life).
+  receive_timeout(socket, 15000);
   // Answers are small and wait on each other; Nagle's delay would stall every round trip.
   BOOL no_delay = TRUE;
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
@@ -164,6 +172,7 @@ std::unique_ptr<WebSocket> WebSocket::open(std::uint16_t port, const std::string
   if (!send_all(socket, request.data(), request.size())) return nullptr;
   const auto head = read_head(socket, connection->buffered_);
   if (!head || head->rfind("HTTP/1.1 101", 0) != 0) return nullptr;
+  receive_timeout(socket, 0);
   return connection;
 }
 
@@ -292,6 +301,9 @@ Json DevTools::call_and_wait(const std::string& method, Json params, const std::
   if (!call(method, std::move(params), session,
             [answer](const Json& message) { answer->set_value(message); }))
     return Json{{"error", {{"message", "closed"}}}};
+  // A test's bound: an answer that never comes fails the call rather than the whole run.
+  if (future.wait_for(std::chrono::seconds(90)) != std::future_status::ready)
+    return Json{{"error", {{"message", "no answer in 90 s"}}}};
   return future.get();
 }
 

@@ -71,7 +71,7 @@ class DevTools {
   // Sends a command; `done` gets its answer ({"result": …} or {"error": …}), or {"error":
   // {"message": "closed"}} when the connection ends first. False when it could not be sent.
   bool call(const std::string& method, Json params, const std::string& session, Handler done);
-  // The same, waiting for the answer (not on the reader thread).
+  // The same, waiting for the answer (not on the reader thread) for at most 90 s.
   Json call_and_wait(const std::string& method, Json params = Json::object(),
                      const std::string& session = {});
 

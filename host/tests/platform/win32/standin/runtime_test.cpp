@@ -129,14 +129,16 @@ class StandInRuntime : public ::testing::Test {
     create_ = reinterpret_cast<CreateEnvironment>(reinterpret_cast<void*>(
         GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
     ASSERT_NE(create_, nullptr);
+    std::error_code ignored;
+    fs::remove_all(root(), ignored);
     window_ = CreateWindowExW(0, L"STATIC", L"stand-in", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(window_, nullptr);
   }
 
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / L"kelvra-standin-runtime";
-    fs::remove_all(folder_);
+    // A profile of its own: the last test's Chromium may still be writing into its own.
+    folder_ = root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     HRESULT environment_result = E_PENDING;
     ASSERT_EQ(create_(nullptr, folder_.c_str(), nullptr,
                       handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -223,6 +225,8 @@ class StandInRuntime : public ::testing::Test {
             .Get(),
         &token);
   }
+
+  static fs::path root() { return fs::temp_directory_path() / L"kelvra-standin-runtime"; }
 
   // The result ExecuteScript hands its completion.
   std::pair<HRESULT, std::string> execute(const wchar_t* script) {

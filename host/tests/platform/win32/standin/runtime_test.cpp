@@ -62,8 +62,10 @@ constexpr const char* kPage = R"HTML(<!doctype html><title>probe</title>
 <script>
   chrome.webview.postMessage("text");
   chrome.webview.postMessage({ n: 1 });
-  fetch("/missing").then((r) =>
-    chrome.webview.postMessage(`${r.status} ${r.statusText} ${r.headers.get("x-probe")}`));
+  // Last, once the frame has posted its own.
+  document.querySelector("iframe").addEventListener("load", () =>
+    fetch("/missing").then((r) =>
+      chrome.webview.postMessage(`${r.status} ${r.statusText} ${r.headers.get("x-probe")}`)));
 </script>)HTML";
 // A frame of the same origin has window.chrome.webview too; its messages are the frame's own.
 constexpr const char* kFrame =

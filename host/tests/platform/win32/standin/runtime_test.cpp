@@ -81,11 +81,13 @@ struct Message {
 using Failures =
     std::vector<std::pair<COREWEBVIEW2_PROCESS_FAILED_KIND, COREWEBVIEW2_PROCESS_FAILED_REASON>>;
 
-// By hand rather than with the shell's handler(): the shell's __uuidof glue does not cover this
-// interface.
-class ProcessFailedHandler final : public ICoreWebView2ProcessFailedEventHandler {
+// A view event's handler, by hand rather than with the shell's handler(): the shell's __uuidof
+// glue covers only the interfaces the shell uses.
+template <typename Interface, typename Args>
+class ViewEventHandler final : public Interface {
  public:
-  explicit ProcessFailedHandler(Failures& failures) : failures_(failures) {}
+  ViewEventHandler(const IID& iid, std::function<void(Args*)> invoke)
+      : iid_(iid), invoke_(std::move(invoke)) {}
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --refs_;
@@ -93,7 +95,7 @@ class ProcessFailedHandler final : public ICoreWebView2ProcessFailedEventHandler
     return left;
   }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid != IID_IUnknown && iid != IID_ICoreWebView2ProcessFailedEventHandler) {
+    if (iid != IID_IUnknown && iid != iid_) {
       *out = nullptr;
       return E_NOINTERFACE;
     }
@@ -101,24 +103,15 @@ class ProcessFailedHandler final : public ICoreWebView2ProcessFailedEventHandler
     AddRef();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*,
-                                   ICoreWebView2ProcessFailedEventArgs* args) override {
-    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-    args->get_ProcessFailedKind(&kind);
-    ICoreWebView2ProcessFailedEventArgs2* more = nullptr;
-    COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
-    if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2ProcessFailedEventArgs2,
-                                       reinterpret_cast<void**>(&more)))) {
-      more->get_Reason(&reason);
-      more->Release();
-    }
-    failures_.emplace_back(kind, reason);
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, Args* args) override {
+    invoke_(args);
     return S_OK;
   }
 
  private:
   ULONG refs_ = 1;
-  Failures& failures_;
+  IID iid_;
+  std::function<void(Args*)> invoke_;
 };
 
 class StandInRuntime : public ::testing::Test {
@@ -183,7 +176,21 @@ class StandInRuntime : public ::testing::Test {
             .Get(),
         &token);
     ComPtr<ICoreWebView2ProcessFailedEventHandler> on_failure;
-    on_failure.Attach(new ProcessFailedHandler(failures_));
+    on_failure.Attach(new ViewEventHandler<ICoreWebView2ProcessFailedEventHandler,
+                                           ICoreWebView2ProcessFailedEventArgs>(
+        IID_ICoreWebView2ProcessFailedEventHandler,
+        [this](ICoreWebView2ProcessFailedEventArgs* args) {
+          COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+          args->get_ProcessFailedKind(&kind);
+          ICoreWebView2ProcessFailedEventArgs2* more = nullptr;
+          auto reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+          if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2ProcessFailedEventArgs2,
+                                             reinterpret_cast<void**>(&more)))) {
+            more->get_Reason(&reason);
+            more->Release();
+          }
+          failures_.emplace_back(kind, reason);
+        }));
     view_->add_ProcessFailed(on_failure.Get(), &token);
   }
 
@@ -211,6 +218,17 @@ class StandInRuntime : public ::testing::Test {
               COREWEBVIEW2_WEB_RESOURCE_CONTEXT context{};
               args->get_ResourceContext(&context);
               contexts_.emplace_back(uri, context);
+              const bool download = uri == "https://standin.test/report.csv";
+              if (download) {
+                ComPtr<ICoreWebView2WebResourceResponse> response;
+                environment->CreateWebResourceResponse(
+                    nullptr, 200, L"OK",
+                    L"Content-Type: text/csv\r\nContent-Disposition: attachment; "
+                    L"filename=report.csv",
+                    &response);
+                args->put_Response(response.Get());
+                return S_OK;
+              }
               const bool page = uri == "https://standin.test/";
               const bool frame = uri == "https://standin.test/frame";
               const std::string body = page ? kPage : frame ? kFrame : "";
@@ -319,6 +337,31 @@ TEST_F(StandInRuntime, ACrashedRendererIsReportedAndReloadBringsThePageBack) {
   messages_.clear();
   ASSERT_EQ(view_->Reload(), S_OK);
   EXPECT_TRUE(pump_until([&] { return messages_.size() >= 3; }));
+}
+
+TEST_F(StandInRuntime, ADownloadIsOfferedToTheShellAndCancelledWhenItSaysSo) {
+  ComPtr<ICoreWebView2_4> view;
+  ASSERT_EQ(
+      view_->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(view.GetAddressOf())),
+      S_OK);
+  std::vector<std::string> offered;
+  ComPtr<ICoreWebView2DownloadStartingEventHandler> on_download;
+  on_download.Attach(new ViewEventHandler<ICoreWebView2DownloadStartingEventHandler,
+                                          ICoreWebView2DownloadStartingEventArgs>(
+      IID_ICoreWebView2DownloadStartingEventHandler,
+      [&](ICoreWebView2DownloadStartingEventArgs* args) {
+        offered.push_back(text_of([&](LPWSTR* out) { return args->get_ResultFilePath(out); }));
+        args->put_Cancel(TRUE);
+      }));
+  EventRegistrationToken token;
+  ASSERT_EQ(view->add_DownloadStarting(on_download.Get(), &token), S_OK);
+  ASSERT_EQ(view_->Navigate(L"https://standin.test/"), S_OK);
+  ASSERT_TRUE(pump_until([&] { return messages_.size() >= 3; }));
+  execute(L"location.href = '/report.csv'");
+  ASSERT_TRUE(pump_until([&] { return !offered.empty(); }));
+  EXPECT_EQ(offered.front(), "report.csv");
+  // A download is no navigation: the page stays.
+  EXPECT_EQ(execute(L"location.pathname").second, "\"/\"");
 }
 
 TEST_F(StandInRuntime, ABrowserThatEndsIsReportedOnceAndTheViewRefusesWork) {

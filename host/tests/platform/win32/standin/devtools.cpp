@@ -322,7 +322,14 @@ void DevTools::read() {
   while (auto text = socket_->receive()) {
     trace("<", *text);
     Json message = Json::parse(*text, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) continue;
+    if (message.is_discarded()) {
+      // Chromium passes a page's lone UTF-16 surrogates on as \ud800 escapes, which are not
+      // JSON nlohmann reads. An answer still has to reach its caller: its id comes first.
+      std::int64_t id = 0;
+      if (std::sscanf(text->c_str(), "{\"id\":%lld,", &id) != 1) continue;
+      message = Json{{"id", id}, {"error", {{"message", "an answer that is not valid JSON"}}}};
+    }
+    if (!message.is_object()) continue;
     if (message.contains("id") && message["id"].is_number_integer()) {
       Handler done;
       {

@@ -325,6 +325,8 @@ TEST_F(StandInRuntime, ExecuteScriptAnswersWithTheResultAsJson) {
     EXPECT_EQ(result, S_OK) << to_utf8(script);
     EXPECT_EQ(value, json) << to_utf8(script);
   }
+  // A lone surrogate comes back in an answer nlohmann cannot read; the completion still comes.
+  EXPECT_NE(execute(L"'\\ud800'").first, E_PENDING);
 }
 
 TEST_F(StandInRuntime, ACrashedRendererIsReportedAndReloadBringsThePageBack) {

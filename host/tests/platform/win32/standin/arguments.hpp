@@ -18,7 +18,8 @@ class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
     if (!text) return E_POINTER;
     *text = nullptr;
-    const Json message = Json::parse(json_, nullptr, false);
+    // JSON.stringify writes a lone surrogate as \ud800, which nlohmann refuses.
+    const Json message = Json::parse(replace_lone_surrogates(json_), nullptr, false);
     if (!message.is_string()) return E_INVALIDARG;  // as the runtime, for a message not a string
     return give(message.get<std::string>(), text);
   }

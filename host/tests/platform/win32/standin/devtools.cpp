@@ -103,6 +103,40 @@ void trace(const char* direction, const std::string& text) {
   std::fflush(file);
 }
 
+std::string replace_lone_surrogates(const std::string& json) {
+  auto code_at = [&](std::size_t at) -> long {
+    if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
+    const std::string digits = json.substr(at + 2, 4);
+    if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
+    return std::strtol(digits.c_str(), nullptr, 16);
+  };
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t at = 0; at < json.size();) {
+    if (json[at] != '\\' || at + 1 >= json.size()) {
+      out += json[at++];
+      continue;
+    }
+    const long code = code_at(at);
+    if (code < 0) {  // another escape: kept whole, so "\\u" is never taken for one
+      out.append(json, at, 2);
+      at += 2;
+      continue;
+    }
+    if (code >= 0xd800 && code <= 0xdbff) {
+      const long next = code_at(at + 6);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        out.append(json, at, 12);
+        at += 12;
+        continue;
+      }
+    }
+    out += (code >= 0xd800 && code <= 0xdfff) ? std::string("\\ufffd") : json.substr(at, 6);
+    at += 6;
+  }
+  return out;
+}
+
 std::string base64(const std::string& bytes) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -322,9 +356,12 @@ void DevTools::read() {
   while (auto text = socket_->receive()) {
     trace("<", *text);
     Json message = Json::parse(*text, nullptr, false);
+    // Chromium passes a page's lone UTF-16 surrogates on as \ud800 escapes, which nlohmann
+    // refuses; they become U+FFFD, as the host's own UTF-16 conversion makes them.
+    if (message.is_discarded())
+      message = Json::parse(replace_lone_surrogates(*text), nullptr, false);
     if (message.is_discarded()) {
-      // Chromium passes a page's lone UTF-16 surrogates on as \ud800 escapes, which are not
-      // JSON nlohmann reads. An answer still has to reach its caller: its id comes first.
+      // Still unreadable: an answer has to reach its caller all the same, and its id comes first.
       std::int64_t id = 0;
       if (std::sscanf(text->c_str(), "{\"id\":%lld,", &id) != 1) continue;
       message = Json{{"id", id}, {"error", {{"message", "an answer that is not valid JSON"}}}};

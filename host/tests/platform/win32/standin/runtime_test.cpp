@@ -60,7 +60,7 @@ std::string text_of(const std::function<HRESULT(LPWSTR*)>& getter, HRESULT* resu
 constexpr const char* kPage = R"HTML(<!doctype html><title>probe</title>
 <iframe src="/frame"></iframe>
 <script>
-  chrome.webview.postMessage("text");
+  chrome.webview.postMessage("text \ud800");
   chrome.webview.postMessage({ n: 1 });
   // Last, once the frame has posted its own.
   document.querySelector("iframe").addEventListener("load", () =>
@@ -289,9 +289,9 @@ TEST_F(StandInRuntime, ServesThePageAndCarriesItsMessagesAsWebView2Does) {
   // The top document's three, in order; the frame's never reach the view's event.
   ASSERT_EQ(messages_.size(), 3u);
   for (const Message& message : messages_) EXPECT_EQ(message.source, "https://standin.test/");
-  EXPECT_EQ(messages_[0].json, "\"text\"");
+  EXPECT_EQ(messages_[0].json, "\"text \\ud800\"");
   EXPECT_EQ(messages_[0].as_string_result, S_OK);
-  EXPECT_EQ(messages_[0].as_string, "text");
+  EXPECT_EQ(messages_[0].as_string, "text \xEF\xBF\xBD");
   EXPECT_EQ(messages_[1].json, "{\"n\":1}");
   EXPECT_EQ(messages_[1].as_string_result, E_INVALIDARG);
   // Status, reason phrase and headers as the shell's response gave them.
@@ -325,8 +325,12 @@ TEST_F(StandInRuntime, ExecuteScriptAnswersWithTheResultAsJson) {
     EXPECT_EQ(result, S_OK) << to_utf8(script);
     EXPECT_EQ(value, json) << to_utf8(script);
   }
-  // A lone surrogate comes back in an answer nlohmann cannot read; the completion still comes.
-  EXPECT_NE(execute(L"'\\ud800'").first, E_PENDING);
+  // Chromium answers a lone surrogate as "\ud800", which is no JSON nlohmann reads.
+  const auto [result, value] = execute(L"'a\\ud800b\\ud83d\\ude00'");
+  EXPECT_EQ(result, S_OK);
+  EXPECT_EQ(value,
+            "\"a\xEF\xBF\xBD"
+            "b\xF0\x9F\x98\x80\"");
 }
 
 TEST_F(StandInRuntime, ACrashedRendererIsReportedAndReloadBringsThePageBack) {

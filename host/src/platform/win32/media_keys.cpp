@@ -90,7 +90,7 @@ void MediaKeys::apply() {
                                                              : KELVRA_MEDIA_PAUSED;
   const std::wstring title = to_wide(app::mix_title(shown_.sounds, product_name_));
   const std::wstring artist = to_wide(product_name_);
-  // A failed show is tried again with the next presence that changes the mix.
+  // A failed show is tried again with the next presence, whatever it changed.
   applied_ = SUCCEEDED(kelvra_media_show(media_, status, title.c_str(), artist.c_str(),
                                          art_.empty() ? nullptr : art_.data(),
                                          static_cast<unsigned>(art_.size())));

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks every C++ file of the project against .clang-format and names the ones that differ.
+# Checks every C++ file of the project, and the host's C files, against .clang-format and names
+# the ones that differ.
 # Usage: scripts/check-format.sh [--fix]   (--fix rewrites them in place)
 # Formatting differs between clang-format versions; the project follows Debian 12's, version 14.
 set -euo pipefail
@@ -10,7 +11,7 @@ tool="$(command -v clang-format-14 || command -v clang-format || true)"
 [ -n "$tool" ] || { echo "check-format: clang-format is not installed (scripts/setup.sh --test installs it)" >&2; exit 1; }
 
 mapfile -t files < <(find host bench packaging -name node_modules -prune -o -type f \
-  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print | LC_ALL=C sort)
+  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -path 'host/*.c' \) -print | LC_ALL=C sort)
 
 if [ "${1:-}" = "--fix" ]; then
   "$tool" -i "${files[@]}"

@@ -22,7 +22,7 @@ declare -A floor=(
 # A toolkit's headers stay in its own platform layer.
 declare -A toolkit=(
   [gtk]="gtk/ gdk/ gdk-pixbuf/ gio/ libsoup/ webkit2/ jsc/ JavaScriptCore/"
-  [win32]="WebView2.h WebView2EnvironmentOptions.h wrl.h wrl/"
+  [win32]="WebView2.h WebView2EnvironmentOptions.h wrl.h wrl/ windows.media.h windows.storage.streams.h SystemMediaTransportControlsInterop.h"
 )
 
 # The module of a path under host/src: its first folder, or platform/<name> for a platform layer.

@@ -50,6 +50,7 @@ bool Shell::open(const WebViewOptions& options) {
     window_ = nullptr;
     if (icon_) icon_->detach();
     if (taskbar_) taskbar_->detach();
+    if (media_keys_) media_keys_->detach();
     // The view lives in the window; answers still in flight go nowhere.
     if (web_view_) web_view_->close();
     PostQuitMessage(0);
@@ -75,6 +76,10 @@ bool Shell::open(const WebViewOptions& options) {
   taskbar_->attach(window_);
   icon_ = notification_icon(config_);
   icon_->attach(window_, [this](std::string_view action) {
+    if (web_view_) web_view_->post_host_action(action);
+  });
+  media_keys_ = media_keys(config_);
+  media_keys_->attach(window_, [this](std::string_view action) {
     if (web_view_) web_view_->post_host_action(action);
   });
   show_window(window_, settings);

@@ -10,6 +10,7 @@
 #include "app/host_config.hpp"
 #include "assets/asset_handler.hpp"
 #include "channel/router.hpp"
+#include "platform/win32/media_keys.hpp"
 #include "platform/win32/notification_icon.hpp"
 #include "platform/win32/taskbar_progress.hpp"
 #include "platform/win32/web_view.hpp"
@@ -55,6 +56,7 @@ class Shell {
   std::unique_ptr<WebView> web_view_;
   std::shared_ptr<NotificationIcon> icon_;  // the window's way back while hidden
   std::shared_ptr<TaskbarProgress> taskbar_;
+  std::shared_ptr<MediaKeys> media_keys_;
   HWND window_ = nullptr;
   bool failed_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>();  // what posted work checks

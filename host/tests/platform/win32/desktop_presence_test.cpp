@@ -1,13 +1,14 @@
 // The program outside its window: the notification-area icon and the taskbar button of the real
 // shell window, fed by the page's showPresence through the router as main.cpp wires it, against
 // a double of the WebView2 runtime. Every call to the notification area is recorded and passed
-// on to wine's own Shell_NotifyIconW; the taskbar's list, which wine lacks, is a double of the
-// SDK's ITaskbarList3.
+// on to wine's own Shell_NotifyIconW; the taskbar's list and the system's media controls, which
+// wine lacks, are doubles on the SDK's own headers (ITaskbarList3; the media controls in C).
 
 #include "app/desktop_presence.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,8 +21,10 @@
 #include "channel/router.hpp"
 #include "platform/desktop_presence.hpp"
 #include "platform/notifier.hpp"
+#include "platform/win32/fake_media_transport.h"
 #include "platform/win32/fake_webview2.hpp"
 #include "platform/win32/main_thread.hpp"
+#include "platform/win32/media_keys.hpp"
 #include "platform/win32/notification_icon.hpp"
 #include "platform/win32/shell.hpp"
 #include "platform/win32/taskbar_progress.hpp"
@@ -147,6 +150,7 @@ class DesktopPresenceTest : public ::testing::Test {
     refuse_icons = false;
     set_notify_icon_call(record);
     set_taskbar_list_factory([this] { return taskbar_; });
+    fake_media_install();
     router_.set_command_handler([notifier = desktop_notifier(config_)](
                                     const std::string& cmd, const channel::Json& message) {
       return app::host_command(cmd, message, notifier);
@@ -160,6 +164,7 @@ class DesktopPresenceTest : public ::testing::Test {
     router_.shutdown();
     set_notify_icon_call(nullptr);
     set_taskbar_list_factory(nullptr);
+    fake_media_uninstall();
   }
 
   void open() {
@@ -526,6 +531,130 @@ TEST_F(DesktopPresenceTest, TheTaskbarButtonFillsWhileRunningShowsPausedAndIsEmp
   taskbar_->calls.clear();
   desktop_presence(config_)(kRunning);
   EXPECT_TRUE(taskbar_->calls.empty());
+}
+
+// The calls the media controls got since the last look, one a line.
+std::vector<std::string> media_calls() {
+  std::vector<std::string> lines;
+  std::istringstream calls(fake_media_calls());
+  for (std::string line; std::getline(calls, line);) lines.push_back(line);
+  fake_media_clear();
+  return lines;
+}
+
+// The overlay's picture as kelvra.exe (and this test) carries it.
+std::string art_line() {
+  HRSRC art = FindResourceW(nullptr, L"MEDIA_ART", MAKEINTRESOURCEW(10));
+  return art ? "Thumbnail PNG " + std::to_string(SizeofResource(nullptr, art)) + " bytes"
+             : "no MEDIA_ART resource";
+}
+
+TEST_F(DesktopPresenceTest, TheMediaOverlayShowsTheMixAndItsStateRunningPausedStopped) {
+  open();
+  EXPECT_EQ(fake_media_window(), shell_.window());
+  EXPECT_TRUE(media_keys(config_)->present());
+  // Before the page says anything: nothing to play, the program's name and its icon.
+  EXPECT_EQ(media_calls(), (std::vector<std::string>{
+                               "ButtonPressed added", "IsEnabled 1", "PlaybackStatus Stopped",
+                               "IsPlayEnabled 0", "IsPauseEnabled 0", "Type Music", "Title Kelvra",
+                               "Artist Kelvra", art_line(), "Update"}));
+
+  const auto shown = [](const char* status, bool play, bool pause, const char* title) {
+    return std::vector<std::string>{std::string("PlaybackStatus ") + status,
+                                    std::string("IsPlayEnabled ") + (play ? "1" : "0"),
+                                    std::string("IsPauseEnabled ") + (pause ? "1" : "0"),
+                                    "Type Music",
+                                    std::string("Title ") + title,
+                                    "Artist Kelvra",
+                                    "Update"};
+  };
+  struct Case {
+    const char* what;
+    app::DesktopPresence presence;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"running with a mix", kRunning, shown("Playing", false, true, "Rain, Fire")},
+      {"a second later", presence_of("24:12", "Pomodoro", false, true, {"Rain", "Fire"}, true), {}},
+      {"the mix paused", presence_of("24:12", "Pomodoro", false, true, {"Rain", "Fire"}, false),
+       shown("Paused", true, false, "Rain, Fire")},
+      {"another mix, paused", presence_of("24:11", "Pomodoro", false, true, {"Water"}, false),
+       shown("Paused", true, false, "Water")},
+      {"the timer paused, the mix plays",
+       presence_of("24:11", "Pomodoro (paused)", true, false, {"Water"}, true),
+       shown("Playing", false, true, "Water")},
+      {"no mix", presence_of("", "Pomodoro", true, false, {}, false),
+       shown("Stopped", false, false, "Kelvra")},
+  };
+  for (const Case& c : cases) {
+    send(c.presence);
+    EXPECT_EQ(media_calls(), c.calls) << c.what;
+  }
+
+  // The window goes, and the controls with it: nothing of the double is held any more.
+  DestroyWindow(shell_.window());
+  EXPECT_EQ(media_calls(), (std::vector<std::string>{"ButtonPressed removed", "IsEnabled 0"}));
+  EXPECT_EQ(fake_media_references(), 0);
+  EXPECT_FALSE(fake_media_press(kFakeMediaStop));
+}
+
+TEST_F(DesktopPresenceTest, TheMediaKeysPlayAndPauseTheMixThroughThePage) {
+  open();
+  const auto actions_after = [&](std::size_t count) {
+    runtime_.settle([&] { return host_actions().size() >= count; });
+    return host_actions();
+  };
+  const std::string play = channel::host_action_script("playSounds");
+  const std::string pause = channel::host_action_script("pauseSounds");
+
+  // Nothing to play yet: the system has no button to raise.
+  EXPECT_FALSE(fake_media_press_play_pause());
+  send(kTaskChosen);  // a mix, paused
+  EXPECT_FALSE(fake_media_press(kFakeMediaPause));
+  ASSERT_TRUE(fake_media_press_play_pause());
+  EXPECT_EQ(actions_after(1), (std::vector<std::string>{play}));
+
+  send(kRunning);  // the mix plays
+  EXPECT_FALSE(fake_media_press(kFakeMediaPlay));
+  ASSERT_TRUE(fake_media_press_play_pause());
+  EXPECT_EQ(actions_after(2), (std::vector<std::string>{play, pause}));
+  // The keyboard's stop key keeps the mix, as pausing does.
+  ASSERT_TRUE(fake_media_press(kFakeMediaStop));
+  EXPECT_EQ(actions_after(3), (std::vector<std::string>{play, pause, pause}));
+
+  send(presence_of("24:10", "Pomodoro", false, true, {"Rain", "Fire"}, false));
+  ASSERT_TRUE(fake_media_press(kFakeMediaPlay));
+  EXPECT_EQ(actions_after(4), (std::vector<std::string>{play, pause, pause, play}));
+}
+
+// Wine has no media controls at all, and Windows may refuse them for a window. Either way the
+// program goes on as before, with no dialog and nothing left behind.
+void expect_goes_on_without_media_controls(const std::function<void()>& send_running) {
+  send_running();
+  EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, kMediaKeysWindowClass, nullptr), nullptr);
+  HWND dialog = nullptr;
+  while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr))) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(dialog, &process);
+    EXPECT_NE(process, GetCurrentProcessId()) << "a dialog appeared";
+  }
+  EXPECT_EQ(fake_media_references(), 0);
+}
+
+TEST_F(DesktopPresenceTest, WhenTheSystemRefusesTheWindowItsMediaControlsTheProgramGoesOn) {
+  fake_media_set_get_for_window(HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE));
+  open();
+  EXPECT_EQ(fake_media_window(), shell_.window());
+  EXPECT_FALSE(media_keys(config_)->present());
+  expect_goes_on_without_media_controls([&] { send(kRunning); });
+  EXPECT_EQ(media_calls(), std::vector<std::string>{});
+}
+
+TEST_F(DesktopPresenceTest, WithoutTheSystemsMediaControlsAsUnderWineTheProgramGoesOn) {
+  fake_media_uninstall();
+  open();
+  EXPECT_FALSE(media_keys(config_)->present());
+  expect_goes_on_without_media_controls([&] { send(kRunning); });
 }
 
 }  // namespace

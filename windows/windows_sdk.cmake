@@ -1,0 +1,133 @@
+# The Windows Runtime ABI headers of the Windows SDK (NuGet package Microsoft.Windows.SDK.CPP) at a
+# pinned version, restored by the installed `dotnet` into the build tree at configure time, as
+# windows/webview2.cmake does; nothing of it is kept in the source tree.
+#
+# MinGW-w64's g++ cannot compile these headers as C++ (MSVC's opaque enums inside typedefs), but
+# their C form (the __x_ABI_C… interfaces with lpVtbl) compiles with MinGW-w64's gcc. Gives the
+# target kelvra::windows_sdk_abi for C translation units:
+# - the SDK's winrt/ folder, and of um/ only SystemMediaTransportControlsInterop.h (all of um/
+#   would replace MinGW's own Win32 headers, whose winnt.h then wants the Driver Kit's);
+# - a folder of links for the names the headers include each other by in another case than the
+#   files have (AsyncInfo.h for asyncinfo.h...), which only a case-blind file system forgives;
+# - the interface identifiers the C code uses, defined in a generated C file from the GUIDs the
+#   SDK's headers carry (the C form declares them extern, and MinGW's libraries lack them).
+set(KELVRA_WINDOWS_SDK_VERSION 10.0.26100.9457 CACHE STRING "Version of the NuGet package Microsoft.Windows.SDK.CPP")
+set(KELVRA_WINDOWS_SDK_DIR "${CMAKE_BINARY_DIR}/_deps/windows-sdk" CACHE PATH "Where the Windows SDK is restored")
+
+set(package "${KELVRA_WINDOWS_SDK_DIR}/packages/microsoft.windows.sdk.cpp/${KELVRA_WINDOWS_SDK_VERSION}")
+string(REGEX MATCH "^[0-9]+\\.[0-9]+\\.[0-9]+" sdk_release "${KELVRA_WINDOWS_SDK_VERSION}")
+set(sdk_include "${package}/c/Include/${sdk_release}.0")
+set(interop_header "${sdk_include}/um/SystemMediaTransportControlsInterop.h")
+if(NOT EXISTS "${interop_header}" OR NOT EXISTS "${sdk_include}/winrt/windows.media.h")
+  find_program(KELVRA_DOTNET dotnet REQUIRED)
+  file(WRITE "${KELVRA_WINDOWS_SDK_DIR}/fetch/fetch.csproj" "<Project Sdk=\"Microsoft.NET.Sdk\">
+  <PropertyGroup><TargetFramework>net$(BundledNETCoreAppTargetFrameworkVersion)</TargetFramework></PropertyGroup>
+  <ItemGroup><PackageReference Include=\"Microsoft.Windows.SDK.CPP\" Version=\"${KELVRA_WINDOWS_SDK_VERSION}\" /></ItemGroup>
+</Project>
+")
+  message(STATUS "Restoring Microsoft.Windows.SDK.CPP ${KELVRA_WINDOWS_SDK_VERSION} with dotnet")
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1
+            DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1 "NUGET_HTTP_CACHE_PATH=${KELVRA_WINDOWS_SDK_DIR}/http-cache"
+            "${KELVRA_DOTNET}" restore "${KELVRA_WINDOWS_SDK_DIR}/fetch/fetch.csproj"
+            --packages "${KELVRA_WINDOWS_SDK_DIR}/packages"
+    RESULT_VARIABLE restored OUTPUT_VARIABLE restore_log ERROR_VARIABLE restore_log)
+  if(NOT restored EQUAL 0 OR NOT EXISTS "${interop_header}")
+    message(FATAL_ERROR "dotnet could not restore Microsoft.Windows.SDK.CPP ${KELVRA_WINDOWS_SDK_VERSION}:\n${restore_log}")
+  endif()
+endif()
+
+set(abi_dir "${KELVRA_WINDOWS_SDK_DIR}/abi")
+set(interop_dir "${abi_dir}/interop")
+set(case_dir "${abi_dir}/case")
+set(winrt "${sdk_include}/winrt")
+file(MAKE_DIRECTORY "${interop_dir}" "${case_dir}")
+file(CREATE_LINK "${interop_header}" "${interop_dir}/SystemMediaTransportControlsInterop.h" SYMBOLIC)
+
+# The case links: every name the winrt/ headers include that has no file of that exact name but
+# one of another case.
+file(GLOB winrt_headers RELATIVE "${winrt}" "${winrt}/*")
+foreach(header IN LISTS winrt_headers)
+  string(TOLOWER "${header}" lower)
+  set("winrt_file_${lower}" "${header}")
+endforeach()
+file(GLOB winrt_h "${winrt}/*.h")
+set(included "")
+foreach(header IN LISTS winrt_h)
+  file(STRINGS "${header}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" name "${line}")
+    list(APPEND included "${name}")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES included)
+foreach(name IN LISTS included)
+  if(EXISTS "${winrt}/${name}")
+    continue()
+  endif()
+  string(TOLOWER "${name}" lower)
+  if(DEFINED "winrt_file_${lower}")
+    file(CREATE_LINK "${winrt}/${winrt_file_${lower}}" "${case_dir}/${name}" SYMBOLIC)
+  endif()
+endforeach()
+
+# The identifiers: the GUID is the first one after the interface's own marker in the C++ part,
+# `#define DEF_<name>_USE` for an instance of a parameterized interface, and
+# `#define __<name>_INTERFACE_DEFINED__` for a named one.
+set(iids
+  "winrt/inspectable.h|IInspectable"
+  "um/SystemMediaTransportControlsInterop.h|ISystemMediaTransportControlsInterop"
+  "winrt/windows.media.h|__x_ABI_CWindows_CMedia_CISystemMediaTransportControls"
+  "winrt/windows.media.h|__FITypedEventHandler_2_Windows__CMedia__CSystemMediaTransportControls_Windows__CMedia__CSystemMediaTransportControlsButtonPressedEventArgs"
+  "winrt/windows.storage.streams.h|__x_ABI_CWindows_CStorage_CStreams_CIRandomAccessStream"
+  "winrt/windows.storage.streams.h|__x_ABI_CWindows_CStorage_CStreams_CIRandomAccessStreamReferenceStatics")
+set(definitions "/* Generated by windows/windows_sdk.cmake from the Windows SDK ${KELVRA_WINDOWS_SDK_VERSION}. */\n#include <guiddef.h>\n")
+set(guid_regex "[0-9a-fA-F]+-[0-9a-fA-F]+-[0-9a-fA-F]+-[0-9a-fA-F]+-[0-9a-fA-F]+")
+foreach(entry IN LISTS iids)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 file)
+  list(GET entry 1 name)
+  if(NOT DEFINED "text_${file}")
+    file(READ "${sdk_include}/${file}" "text_${file}")
+  endif()
+  set(text "${text_${file}}")
+  string(FIND "${text}" "#define DEF_${name}_USE" at)
+  if(at EQUAL -1)
+    string(FIND "${text}" "#define __${name}_INTERFACE_DEFINED__" at)
+  endif()
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no ${name} in the Windows SDK's ${file}")
+  endif()
+  string(SUBSTRING "${text}" ${at} 4000 after)
+  string(REGEX MATCH "(MIDL_INTERFACE|uuid)\\(\"(${guid_regex})\"\\)" _ "${after}")
+  if(NOT CMAKE_MATCH_2)
+    message(FATAL_ERROR "no GUID for ${name} in the Windows SDK's ${file}")
+  endif()
+  string(REPLACE "-" ";" parts "${CMAKE_MATCH_2}")
+  list(GET parts 0 d1)
+  list(GET parts 1 d2)
+  list(GET parts 2 d3)
+  list(GET parts 3 d4)
+  list(GET parts 4 d5)
+  set(bytes "")
+  foreach(i RANGE 0 2 2)
+    string(SUBSTRING "${d4}" ${i} 2 byte)
+    list(APPEND bytes "0x${byte}")
+  endforeach()
+  foreach(i RANGE 0 10 2)
+    string(SUBSTRING "${d5}" ${i} 2 byte)
+    list(APPEND bytes "0x${byte}")
+  endforeach()
+  list(JOIN bytes ", " bytes)
+  string(APPEND definitions
+    "const GUID IID_${name} = {0x${d1}, 0x${d2}, 0x${d3}, {${bytes}}};\n")
+endforeach()
+file(CONFIGURE OUTPUT "${abi_dir}/windows_sdk_iids.c" CONTENT "${definitions}" @ONLY)
+
+add_library(kelvra_windows_sdk_abi STATIC "${abi_dir}/windows_sdk_iids.c")
+add_library(kelvra::windows_sdk_abi ALIAS kelvra_windows_sdk_abi)
+# SYSTEM: the SDK's own pragmas and extensions are not this project's warnings. Before MinGW's
+# own folder, so that the SDK's winrt headers (inspectable.h, roapi.h...) are the ones used.
+target_include_directories(kelvra_windows_sdk_abi SYSTEM PUBLIC "${interop_dir}" "${winrt}" "${case_dir}")
+target_compile_definitions(kelvra_windows_sdk_abi PUBLIC COBJMACROS)
+target_link_libraries(kelvra_windows_sdk_abi PUBLIC runtimeobject ole32 uuid)

@@ -7,15 +7,26 @@ function(kelvra_host_executable name assets)
   target_link_libraries(${name} PRIVATE kelvra_app kelvra_channel kelvra_sql kelvra_platform_gtk ${assets}
                         kelvra_window_icons)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-  # The host runs it, from beside itself, to ask which GL driver a render node has.
-  add_dependencies(${name} kelvra_gl_driver)
+  # The host runs it, from beside itself, to ask which GL driver a render node has, and hands
+  # the null EGL vendor to itself and its web processes where there is no GPU.
+  add_dependencies(${name} kelvra_gl_driver libEGL_kelvra_null)
 endfunction()
 
 include(GNUInstallDirs)
 kelvra_host_executable(kelvra kelvra_embedded_assets)
 install(TARGETS kelvra RUNTIME DESTINATION bin)
 install(TARGETS kelvra_gl_driver RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/kelvra")
+install(TARGETS libEGL_kelvra_null LIBRARY DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/kelvra")
 include("${CMAKE_SOURCE_DIR}/packaging/cmake/install.cmake")
+
+# For the end-to-end test of the way back to the machine's GL: the app, handed a null EGL vendor
+# that refuses to initialise. Never installed.
+if(KELVRA_BUILD_TESTS)
+  kelvra_host_executable(kelvra_null_gl_fails kelvra_embedded_assets)
+  target_compile_definitions(kelvra_null_gl_fails PRIVATE
+                             KELVRA_NULL_GL_DRIVER="libEGL_kelvra_null_fails.so")
+  add_dependencies(kelvra_null_gl_fails libEGL_kelvra_null_fails)
+endif()
 
 # Benchmark floors: the same host serving other pages. Two are static (bench/floors: a one-line
 # page, and the timer's ring alone in the app's font); two are built by bench/startup/floor from
@@ -37,6 +48,11 @@ if(KELVRA_BUILD_BENCH)
     kelvra_embed_assets(kelvra_floor_${floor}_assets "${dir}")
     kelvra_host_executable(kelvra_floor_${floor} kelvra_floor_${floor}_assets)
   endforeach()
+
+  # Today's floor: the one-line page with the machine's own GL loaded as before, where the app
+  # and the other floors hand out the null vendor.
+  kelvra_host_executable(kelvra_floor_bare_machine_gl kelvra_floor_bare_assets)
+  target_compile_definitions(kelvra_floor_bare_machine_gl PRIVATE KELVRA_MACHINE_GL_ONLY)
 
   # The same hosts, app included, told that this machine has a GPU (a stand-in render node) whose
   # driver is not to be asked, so that WebKit makes its own rendering choice here: accelerated compositing, through Mesa's

@@ -75,3 +75,27 @@ describe('rendering without a GPU', { skip: gpu }, () => {
     });
   });
 });
+
+describe('rendering on a GPU', () => {
+  // The build that takes this machine for one with a GPU (a stand-in render node) keeps WebKit's
+  // own choice: accelerated compositing, which goes through Mesa's software rasteriser where
+  // there is no GPU.
+  test("keeps WebKit's own choice and the machine's GL in both processes", async () => {
+    const binary = path.join(path.dirname(kelvraBinary()), 'kelvra_webkit_choice');
+    await startedAsAUserDoes(binary, async ({ pid, stderr }) => {
+      const gl = mapping(pid, /^libEGL_\w+|_dri\.so|^libgallium/);
+      const host = gl.find(({ name }) => !name.startsWith('WebKit'));
+      const web = gl.find(({ name }) => name.startsWith('WebKitWebProces'));
+      for (const side of [host, web]) {
+        assert.ok(side, JSON.stringify(gl));
+        // A Mesa driver: the software rasteriser here, the GPU's own driver where there is one.
+        assert.ok(
+          side.libraries.some((l) => /_dri\.so|^libgallium/.test(l)),
+          side.libraries.join(' '),
+        );
+        assert.ok(!side.libraries.some((l) => l.startsWith('libEGL_kelvra_null')), side.libraries.join(' '));
+      }
+      assert.equal(stderr(), '');
+    });
+  });
+});

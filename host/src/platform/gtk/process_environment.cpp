@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
-#include <string_view>
 #include <system_error>
 
 #include "app/render_mode.hpp"

@@ -7,15 +7,43 @@ function(kelvra_host_executable name assets)
   target_link_libraries(${name} PRIVATE kelvra_app kelvra_channel kelvra_sql kelvra_platform_gtk ${assets}
                         kelvra_window_icons)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-  # The host runs it, from beside itself, to ask which GL driver a render node has.
-  add_dependencies(${name} kelvra_gl_driver)
+  # The host runs it, from beside itself, to ask which GL driver a render node has, and hands
+  # the null EGL vendor to itself and its web processes where there is no GPU.
+  add_dependencies(${name} kelvra_gl_driver libEGL_kelvra_null)
 endfunction()
 
 include(GNUInstallDirs)
 kelvra_host_executable(kelvra kelvra_embedded_assets)
 install(TARGETS kelvra RUNTIME DESTINATION bin)
 install(TARGETS kelvra_gl_driver RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/kelvra")
+install(TARGETS libEGL_kelvra_null LIBRARY DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/kelvra")
 include("${CMAKE_SOURCE_DIR}/packaging/cmake/install.cmake")
+
+# A stand-in render node: hosts built to look there take this machine for one with a GPU.
+set(stand_in_dri "${CMAKE_BINARY_DIR}/bench-dri")
+# kelvra_webkit_choice_executable(<name> <assets>): that host, told that this machine has a GPU
+# whose driver is not to be asked, so that WebKit makes its own rendering choice here:
+# accelerated compositing, through Mesa's software rasteriser when there is no GPU.
+function(kelvra_webkit_choice_executable name assets)
+  file(MAKE_DIRECTORY "${stand_in_dri}")
+  file(TOUCH "${stand_in_dri}/renderD128")
+  kelvra_host_executable(${name} ${assets})
+  target_compile_definitions(${name} PRIVATE KELVRA_RENDER_NODE_DIR="${stand_in_dri}"
+                                             KELVRA_KEEP_WEBKIT_CHOICE)
+endfunction()
+
+# For the end-to-end tests of rendering (never installed): the app handed a null EGL vendor that
+# refuses to initialise, for the way back to the machine's GL; the app on a stand-in GPU, which
+# keeps WebKit's own choice (the benchmarks measure it too).
+if(KELVRA_BUILD_TESTS)
+  kelvra_host_executable(kelvra_null_gl_fails kelvra_embedded_assets)
+  target_compile_definitions(kelvra_null_gl_fails PRIVATE
+                             KELVRA_NULL_GL_DRIVER="libEGL_kelvra_null_fails.so")
+  add_dependencies(kelvra_null_gl_fails libEGL_kelvra_null_fails)
+endif()
+if(KELVRA_BUILD_TESTS OR KELVRA_BUILD_BENCH)
+  kelvra_webkit_choice_executable(kelvra_webkit_choice kelvra_embedded_assets)
+endif()
 
 # Benchmark floors: the same host serving other pages. Two are static (bench/floors: a one-line
 # page, and the timer's ring alone in the app's font); two are built by bench/startup/floor from
@@ -38,24 +66,17 @@ if(KELVRA_BUILD_BENCH)
     kelvra_host_executable(kelvra_floor_${floor} kelvra_floor_${floor}_assets)
   endforeach()
 
-  # The same hosts, app included, told that this machine has a GPU (a stand-in render node) whose
-  # driver is not to be asked, so that WebKit makes its own rendering choice here: accelerated compositing, through Mesa's
-  # software rasteriser when there is no GPU. They measure the pages' cost on that path.
-  set(stand_in_dri "${CMAKE_BINARY_DIR}/bench-dri")
-  file(MAKE_DIRECTORY "${stand_in_dri}")
-  file(TOUCH "${stand_in_dri}/renderD128")
-  foreach(entry IN LISTS floor_dirs ITEMS "app=")
+  # Today's floor: the one-line page with the machine's own GL loaded as before, where the app
+  # and the other floors hand out the null vendor.
+  kelvra_host_executable(kelvra_floor_bare_machine_gl kelvra_floor_bare_assets)
+  target_compile_definitions(kelvra_floor_bare_machine_gl PRIVATE KELVRA_MACHINE_GL_ONLY)
+
+  # The same hosts on the stand-in GPU, as the app's kelvra_webkit_choice: they measure the pages'
+  # cost on WebKit's own rendering path.
+  foreach(entry IN LISTS floor_dirs)
     string(REPLACE "=" ";" pair "${entry}")
     list(GET pair 0 floor)
-    set(assets kelvra_floor_${floor}_assets)
-    set(name kelvra_floor_${floor}_webkit_choice)
-    if(floor STREQUAL "app")
-      set(assets kelvra_embedded_assets)
-      set(name kelvra_webkit_choice)
-    endif()
-    kelvra_host_executable(${name} ${assets})
-    target_compile_definitions(${name} PRIVATE KELVRA_RENDER_NODE_DIR="${stand_in_dri}"
-                                               KELVRA_KEEP_WEBKIT_CHOICE)
+    kelvra_webkit_choice_executable(kelvra_floor_${floor}_webkit_choice kelvra_floor_${floor}_assets)
   endforeach()
   # The app as a virtual machine runs it whose GPU has no 3D: a render node, and Mesa's software
   # rasteriser behind it, which the host finds by asking the render node's GL driver.

@@ -22,13 +22,14 @@ start_desktop 2048x1536x24
 # Floors of the start-up and timer benchmarks: the same host serving a one-line page, the timer's
 # ring alone, and the app's page with its app module replaced by React alone or by React with the
 # router; each also in a build that sees a stand-in GPU, for WebKit's own rendering choice.
+# The one-line page also as it ran with the machine's GL loaded (today's floor of the start-up benchmark).
 floors="$build/bench-floor"
 for floor in react router; do
   (cd "$root/ui" && KELVRA_FLOOR=$floor npx vite build --config ../bench/floors/vite.config.mjs \
     --outDir "$floors/$floor" --logLevel error)
 done
 cmake -S "$root" -B "$build" -DKELVRA_BUILD_BENCH=ON -DKELVRA_BENCH_FLOOR_DIR="$floors" >/dev/null
-hosts="kelvra kelvra_webkit_choice kelvra_software_gpu"
+hosts="kelvra kelvra_webkit_choice kelvra_software_gpu kelvra_floor_bare_machine_gl"
 for floor in bare ring react router; do hosts="$hosts kelvra_floor_$floor kelvra_floor_${floor}_webkit_choice"; done
 cmake --build "$build" -j"$jobs" --target sql_bench bench_asset_handler xwatch $hosts >/dev/null
 

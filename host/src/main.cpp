@@ -34,6 +34,16 @@ int main() {
 #ifdef KELVRA_KEEP_WEBKIT_CHOICE
   config.check_gl_driver = false;
 #endif
+#ifdef KELVRA_MACHINE_GL_ONLY
+  // Benchmark floors measured as the one-line page ran before the null GL vendor existed.
+  config.null_gl_driver.clear();
+#endif
+#ifdef KELVRA_NULL_GL_DRIVER
+  // A test build that is handed a null GL vendor built to fail (host/executable.cmake).
+  config.null_gl_driver = KELVRA_NULL_GL_DRIVER;
+#endif
+  // First, while this is the process's only thread.
+  platform::prepare_process(config);
 #ifndef _WIN32
   // Windows takes the window's icons from the executable's icon group instead.
   const auto icons = app::embedded_window_icons();

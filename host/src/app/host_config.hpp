@@ -79,6 +79,11 @@ struct HostConfig {
   // Whether a render node's GL driver is asked whether it renders on the CPU after all; off, a
   // render node always means WebKit's own rendering choice.
   bool check_gl_driver = true;
+  // The EGL vendor library that has no GL at all, given to this process and its web processes
+  // where every page is drawn on the CPU, so that neither maps a software rasteriser it never
+  // draws with; found beside the program or among its helpers. Empty: the machine's own GL is
+  // loaded as usual.
+  std::string null_gl_driver = "libEGL_kelvra_null.so";
 
   std::string origin() const { return scheme + "://" + scheme_host; }
 };

@@ -12,15 +12,16 @@
 
 namespace kelvra::platform {
 
-std::filesystem::path gl_driver_helper() {
-  constexpr const char* kName = "kelvra-gl-driver";
+std::filesystem::path helper_file(std::string_view name) {
   std::error_code error;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  const auto beside = program.parent_path() / kName;
+  const auto beside = program.parent_path() / name;
   if (std::filesystem::exists(beside, error)) return beside;
-  return (program.parent_path().parent_path() / "libexec" / "kelvra" / kName).lexically_normal();
+  return (program.parent_path().parent_path() / "libexec" / "kelvra" / name).lexically_normal();
 }
+
+std::filesystem::path gl_driver_helper() { return helper_file("kelvra-gl-driver"); }
 
 GlDriverProbe::~GlDriverProbe() {
   if (started()) wait(std::chrono::milliseconds(0));

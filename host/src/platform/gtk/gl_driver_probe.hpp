@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelvra::platform {
 
-// Where the helper is: beside the running program (a build tree), or in libexec/kelvra beside
-// the bin folder that holds it (an installation).
+// Where the program's helper file `name` is: beside the running program (a build tree), or in
+// libexec/kelvra beside the bin folder that holds it (an installation).
+std::filesystem::path helper_file(std::string_view name);
 std::filesystem::path gl_driver_helper();
 
 class GlDriverProbe {

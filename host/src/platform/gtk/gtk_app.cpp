@@ -14,10 +14,10 @@
 #include "platform/gtk/app_actions.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/desktop_settings.hpp"
-#include "platform/gtk/gl_driver_probe.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/message_channel.hpp"
 #include "platform/gtk/navigation_policy.hpp"
+#include "platform/gtk/process_environment.hpp"
 #include "platform/gtk/web_view.hpp"
 #include "platform/gtk/window.hpp"
 #include "platform/run.hpp"
@@ -36,7 +36,6 @@ struct Shell {
   const app::HostConfig& config;
   channel::Router& router;
   const assets::AssetHandler& assets;
-  GlDriverProbe& gl_driver;
   WebViewOptions options;
   GObjectPtr<WebKitWebContext> context;
   GObjectPtr<WebKitUserContentManager> content;
@@ -44,7 +43,27 @@ struct Shell {
   GtkWidget* window = nullptr;
   std::string failure;
   app::RecoveryLimit recoveries;
+  // Web processes start with the null GL vendor; the first one's start, for telling its crash.
+  bool null_gl = false;
+  std::chrono::steady_clock::time_point started;
 };
+
+// A WebKit that cannot live with the null GL vendor ends its web process as it starts ("Could
+// not create default EGL display"). A web process that crashes within its first seconds is taken
+// for that: the page is loaded again in a web process that gets the machine's own EGL vendor, as
+// it would without the null one, with no notice. Once only; a later crash is recovered as any.
+bool fell_back_to_machine_gl(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                             const Shell& shell) {
+  constexpr auto kFirstSeconds = std::chrono::seconds(10);
+  if (!shell.null_gl || reason != WEBKIT_WEB_PROCESS_CRASHED ||
+      std::chrono::steady_clock::now() - shell.started > kFirstSeconds)
+    return false;
+  if (!use_machine_gl_for_web_processes()) return false;
+  // The first load never committed, so there is nothing to reload: load it again.
+  const std::string start = shell.config.origin() + shell.config.windows.front().url;
+  webkit_web_view_load_uri(view, start.c_str());
+  return true;
+}
 
 // Without a web process the window keeps its last frame and takes no input; WebKit starts a new
 // one for the next load. The page keeps its settings and the chosen task in local storage, and
@@ -53,6 +72,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                                gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  if (fell_back_to_machine_gl(view, reason, shell)) return;
   const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                          ? "the page's web process went over its memory limit"
                          : "the page's web process crashed";
@@ -61,7 +81,6 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     if (shell.window) gtk_widget_destroy(shell.window);
     return;
   }
-  std::cerr << shell.config.product_name << ": " << what << "; loading the page again" << std::endl;
   const std::string start =
       app::recovered_address(shell.config.origin() + shell.config.windows.front().url);
   webkit_web_view_load_uri(view, start.c_str());
@@ -77,10 +96,6 @@ void open_window(GtkApplication* application, Shell& shell) {
 
   GtkWidget* window = make_window(settings);
   set_window_icons(GTK_WINDOW(window), config.window_icons);
-  if (shell.gl_driver.started()) {
-    const auto driver = shell.gl_driver.wait(std::chrono::seconds(2));
-    shell.options.compositing_off = driver && app::software_gl_driver(*driver);
-  }
   WebKitWebView* view = make_web_view(shell.context.get(), shell.content.get(), shell.options);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   shell.channel->attach(view);
@@ -103,6 +118,8 @@ void open_window(GtkApplication* application, Shell& shell) {
   shell.window = window;
 
   std::string start = config.origin() + settings.url;
+  shell.null_gl = process_rendering().null_gl;
+  shell.started = std::chrono::steady_clock::now();
   webkit_web_view_load_uri(view, start.c_str());
   if (settings.visible) gtk_widget_show_all(window);
   if (settings.focused) gtk_window_present(GTK_WINDOW(window));
@@ -150,16 +167,13 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
   // Composited through a software rasteriser, the page cost several times the CPU, memory and
   // start-up time of drawing it on the CPU directly (a running timer: ~55 % of a core against
   // ~10 %; a one-line page's first frame ~0.4 s later; ~45 MiB more). A machine with a GPU keeps
-  // WebKit's own choice. Automation gets the same rendering as a normal start.
-  const bool cpu_only =
-      app::software_rendering_only(config.render_node_dir, std::getenv("LIBGL_ALWAYS_SOFTWARE"));
-  // A render node can still end in the software rasteriser (a virtual machine's GPU without 3D).
-  // Its driver is asked by a helper program while the window is set up; the web view is made
-  // after the answer. Mesa cannot speak for NVIDIA's own driver, so that GPU is not asked about.
-  GlDriverProbe gl_driver;
-  if (!cpu_only && config.check_gl_driver &&
-      !app::nvidia_render_node(config.render_node_dir, "/sys/class/drm"))
-    gl_driver.start(gl_driver_helper());
+  // WebKit's own choice. Automation gets the same rendering as a normal start. main decided
+  // which it is before any thread started (prepare_process); a caller that did not gets the
+  // check that needs no helper.
+  const bool cpu_only = process_rendering().prepared
+                            ? process_rendering().cpu_only
+                            : app::software_rendering_only(config.render_node_dir,
+                                                           std::getenv("LIBGL_ALWAYS_SOFTWARE"));
 
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
@@ -175,7 +189,7 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
   gdk_set_program_class(config.identifier.c_str());
   if (config.windows.size() != 1) return fail(config, "exactly one window is supported");
 
-  Shell shell{config, router, assets, gl_driver, {}, {}, {}, {}, nullptr, {}, {}};
+  Shell shell{config, router, assets, {}, {}, {}, {}, nullptr, {}, {}};
   const auto data_dir = app::data_dir(config.identifier);
   if (!data_dir)
     return fail(config, "no local data folder: neither XDG_DATA_HOME nor a home folder is known");

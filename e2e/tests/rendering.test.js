@@ -1,0 +1,101 @@
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { FIRST_CONTENT, hasRenderNode } from '../../bench/lib/plainStart.mjs';
+import { isAlive, kelvraBinary, makeHome, testDisplay, xwatchBinary } from '../lib/harness.js';
+import { SOFTWARE_GL, mappedLibraries, mapping } from '../lib/maps.js';
+
+const run = promisify(execFile);
+// Without a GPU (this desktop, a VM) nothing is drawn with GL; with one, Mesa is loaded on purpose.
+const gpu = hasRenderNode() && 'this machine has a GPU render node: Mesa is loaded on purpose';
+
+/**
+ * Starts `binary` as a user does (no automation), waits until the Home screen's header has drawn
+ * its green add button, and hands { pid, stderr() } to `body`.
+ */
+async function startedAsAUserDoes(binary, body) {
+  const display = testDisplay();
+  const home = makeHome();
+  const app = spawn(binary, [], {
+    env: { ...home.env, DISPLAY: display.display },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  app.stderr.on('data', (chunk) => (stderr += chunk));
+  try {
+    const { x, y, color, tolerance } = FIRST_CONTENT;
+    await run(xwatchBinary(), ['first-pixel', String(app.pid), String(x), String(y), color, String(tolerance), '60']);
+    await body({ pid: app.pid, stderr: () => stderr });
+  } finally {
+    if (isAlive(app.pid)) {
+      const exited = new Promise((resolve) => app.once('exit', resolve));
+      app.kill('SIGTERM');
+      await exited;
+    }
+    home.remove();
+  }
+}
+
+const webProcesses = (pid) => mappedLibraries(pid).filter(({ name }) => name.startsWith('WebKitWebProces'));
+
+describe('rendering without a GPU', { skip: gpu }, () => {
+  test("neither the host nor its web processes map Mesa's software rasteriser or LLVM", async () => {
+    await startedAsAUserDoes(kelvraBinary(), async ({ pid, stderr }) => {
+      const [web] = webProcesses(pid);
+      assert.ok(web, 'a web process draws the page');
+      assert.ok(
+        web.libraries.some((l) => /^libEGL_kelvra_null\b/.test(l)),
+        web.libraries.join(' '),
+      );
+      assert.deepEqual(mapping(pid, SOFTWARE_GL), []);
+      assert.equal(stderr(), '');
+    });
+  });
+
+  test('a null GL vendor that WebKit cannot live with still ends in a drawn Home screen', async () => {
+    const binary = path.join(path.dirname(kelvraBinary()), 'kelvra_null_gl_fails');
+    await startedAsAUserDoes(binary, async ({ pid, stderr }) => {
+      // The page came back in a web process with the machine's own EGL; the host kept the null one.
+      const web = webProcesses(pid);
+      assert.equal(web.length, 1);
+      assert.ok(
+        web[0].libraries.some((l) => /^libEGL_mesa\b/.test(l)),
+        web[0].libraries.join(' '),
+      );
+      assert.deepEqual(
+        mapping(pid, /libEGL_mesa|libGLX_mesa/).map(({ name }) => name),
+        ['WebKitWebProces'],
+      );
+      // The only words on standard error are the first web process's own, as it gave up.
+      const lines = stderr().trim().split('\n');
+      assert.ok(lines.length >= 1, 'the first web process ended');
+      for (const line of lines) assert.match(line, /^Could not create \w+ EGL display: \w+\. Aborting\.\.\.$/);
+    });
+  });
+});
+
+describe('rendering on a GPU', () => {
+  // The build that takes this machine for one with a GPU (a stand-in render node) keeps WebKit's
+  // own choice: accelerated compositing, which goes through Mesa's software rasteriser where
+  // there is no GPU.
+  test("keeps WebKit's own choice and the machine's GL in both processes", async () => {
+    const binary = path.join(path.dirname(kelvraBinary()), 'kelvra_webkit_choice');
+    await startedAsAUserDoes(binary, async ({ pid, stderr }) => {
+      const gl = mapping(pid, /^libEGL_\w+|_dri\.so|^libgallium/);
+      const host = gl.find(({ name }) => !name.startsWith('WebKit'));
+      const web = gl.find(({ name }) => name.startsWith('WebKitWebProces'));
+      for (const side of [host, web]) {
+        assert.ok(side, JSON.stringify(gl));
+        // A Mesa driver: the software rasteriser here, the GPU's own driver where there is one.
+        assert.ok(
+          side.libraries.some((l) => /_dri\.so|^libgallium/.test(l)),
+          side.libraries.join(' '),
+        );
+        assert.ok(!side.libraries.some((l) => l.startsWith('libEGL_kelvra_null')), side.libraries.join(' '));
+      }
+      assert.equal(stderr(), '');
+    });
+  });
+});

@@ -1,0 +1,146 @@
+#include "platform/gtk/process_environment.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app/render_mode.hpp"
+#include "channel/json.hpp"
+#include "platform/gtk/gl_driver_probe.hpp"
+#include "platform/run.hpp"
+
+namespace kelvra::platform {
+namespace {
+
+ProcessRendering rendering;
+// The vendor description libglvnd reads, held in memory so that it can be changed for the web
+// processes started later without touching the environment. They read it as
+// /proc/<this process>/fd/<fd>, which lives exactly as long as this process does.
+int vendor_description_fd = -1;
+bool machine_gl_given = false;
+
+// Whether the web view would composite through a software rasteriser here. A render node can
+// still end in the software rasteriser (a virtual machine's GPU without 3D): the helper program
+// then names the driver, in a process of its own, and is waited for. Mesa cannot speak for
+// NVIDIA's own driver, so that GPU is not asked about.
+bool cpu_only_rendering(const app::HostConfig& config) {
+  if (app::software_rendering_only(config.render_node_dir, std::getenv("LIBGL_ALWAYS_SOFTWARE")))
+    return true;
+  if (!config.check_gl_driver || app::nvidia_render_node(config.render_node_dir, "/sys/class/drm"))
+    return false;
+  GlDriverProbe probe;
+  probe.start(gl_driver_helper());
+  const auto driver = probe.wait(std::chrono::seconds(2));
+  return driver && app::software_gl_driver(*driver);
+}
+
+bool replace_contents(int fd, const std::string& text) {
+  if (ftruncate(fd, 0) != 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote =
+        pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// Where nothing will be drawn with GL, both processes would still load Mesa's software
+// rasteriser and LLVM (~50 MiB each) only to answer start-up questions: GDK probes GLX visuals
+// as it opens the display, WebKit makes a GL context to see whether it could composite, and
+// every process opens an EGL display. GDK is told to leave GL alone, WebKit to draw its pages
+// into shared memory without asking GTK for GL, and libglvnd to load only the null vendor,
+// whose display initialises with nothing in it. A user who pointed libglvnd at vendors of their
+// own keeps them.
+bool hand_out_null_gl(const app::HostConfig& config) {
+  if (config.null_gl_driver.empty() || std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES") ||
+      std::getenv("__EGL_VENDOR_LIBRARY_DIRS"))
+    return false;
+  std::error_code error;
+  const auto library = helper_file(config.null_gl_driver);
+  if (library.empty() || !std::filesystem::is_regular_file(library, error)) return false;
+  const int fd = memfd_create("kelvra-egl-vendor", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  if (!replace_contents(fd, egl_vendor_description(library))) {
+    close(fd);
+    return false;
+  }
+  vendor_description_fd = fd;
+  const std::string description = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+  setenv("__EGL_VENDOR_LIBRARY_FILENAMES", description.c_str(), 1);
+  setenv("GDK_GL", "disable", 1);
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+  return true;
+}
+
+}  // namespace
+
+void prepare_process(const app::HostConfig& config) {
+  if (rendering.prepared) return;
+  rendering.prepared = true;
+  rendering.cpu_only = cpu_only_rendering(config);
+  rendering.null_gl = rendering.cpu_only && hand_out_null_gl(config);
+}
+
+const ProcessRendering& process_rendering() { return rendering; }
+
+bool use_machine_gl_for_web_processes() noexcept {
+  if (vendor_description_fd < 0 || machine_gl_given) return false;
+  // Whatever happens, there is no second way back.
+  machine_gl_given = true;
+  try {
+    // libglvnd's own folders, in its order (its sysconfdir, then its datadir).
+    const auto vendor =
+        machine_egl_vendor({"/etc/glvnd/egl_vendor.d", "/usr/share/glvnd/egl_vendor.d"});
+    std::ifstream in;
+    if (vendor) in.open(*vendor, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !text.empty() && replace_contents(vendor_description_fd, text);
+  } catch (...) {
+    return false;  // called from a GLib callback, which no exception may reach
+  }
+}
+
+std::optional<std::filesystem::path> machine_egl_vendor(
+    const std::vector<std::filesystem::path>& dirs) {
+  std::optional<std::filesystem::path> first;
+  for (const auto& dir : dirs) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().extension() == ".json") found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto& file : found) {
+      std::ifstream in(file, std::ios::binary);
+      const auto description = channel::Json::parse(in, nullptr, false);
+      if (description.is_discarded()) continue;
+      const auto* path = description.contains("ICD") && description["ICD"].is_object() &&
+                                 description["ICD"].contains("library_path")
+                             ? &description["ICD"]["library_path"]
+                             : nullptr;
+      if (!path || !path->is_string()) continue;
+      if (path->get<std::string>().find("mesa") != std::string::npos) return file;
+      if (!first) first = file;
+    }
+  }
+  return first;
+}
+
+std::string egl_vendor_description(const std::filesystem::path& library) {
+  return channel::json_text(
+             {{"file_format_version", "1.0.0"}, {"ICD", {{"library_path", library.string()}}}}) +
+         "\n";
+}
+
+}  // namespace kelvra::platform

@@ -1,0 +1,36 @@
+#pragma once
+// What prepare_process (platform/run.hpp) decided about rendering, for the shell that makes the
+// web view, and the way back to the machine's own GL for the web processes.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvra::platform {
+
+struct ProcessRendering {
+  bool prepared = false;  // prepare_process has run
+  // Every page is drawn on the CPU: there is no GPU, or its GL driver is the software rasteriser.
+  bool cpu_only = false;
+  // This process and the web processes it starts see only the EGL vendor that has no GL.
+  bool null_gl = false;
+};
+
+const ProcessRendering& process_rendering();
+
+// Points the web processes started from now on at the machine's own EGL vendor instead of the
+// null one. Does it once; false when the null vendor is not in use, was already given up, or no
+// vendor of the machine's is found.
+bool use_machine_gl_for_web_processes() noexcept;
+
+// The machine's EGL vendor description that libglvnd would try first for a display without a
+// GPU: the first one in `dirs` (in libglvnd's order of folders and names) that names Mesa's
+// library, else the first one. nullopt when there is none.
+std::optional<std::filesystem::path> machine_egl_vendor(
+    const std::vector<std::filesystem::path>& dirs);
+
+// The libglvnd vendor description (JSON) that loads `library`.
+std::string egl_vendor_description(const std::filesystem::path& library);
+
+}  // namespace kelvra::platform

@@ -189,7 +189,7 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
   gdk_set_program_class(config.identifier.c_str());
   if (config.windows.size() != 1) return fail(config, "exactly one window is supported");
 
-  Shell shell{config, router, assets, {}, {}, {}, {}, nullptr, {}, {}};
+  Shell shell{config, router, assets, {}, {}, {}, {}, nullptr, {}, {}, false, {}};
   const auto data_dir = app::data_dir(config.identifier);
   if (!data_dir)
     return fail(config, "no local data folder: neither XDG_DATA_HOME nor a home folder is known");

@@ -20,6 +20,7 @@
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
 #ifndef _WIN32
+#include "platform/away.hpp"
 #include "platform/desktop_presence.hpp"
 #endif
 #include "platform/file_chooser.hpp"
@@ -76,6 +77,13 @@ int main() {
   router.add_command("showPresence", [presence = platform::desktop_presence(config)](
                                          const channel::Json& message, channel::Reply reply) {
     reply(app::show_presence(message, presence));
+  });
+  const platform::AwayWatch away = platform::desktop_away_watch();
+  router.add_command("awaySources", [away](const channel::Json&, channel::Reply reply) {
+    reply(app::away_sources_answer(away.sources()));
+  });
+  router.add_command("watchAway", [away](const channel::Json& message, channel::Reply reply) {
+    reply(app::watch_away(message, away.watch));
   });
   const app::AutostartPlace autostart = app::autostart_place(config);
   router.add_command("startAtLogin", [autostart](const channel::Json&, channel::Reply reply) {

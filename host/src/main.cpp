@@ -19,8 +19,8 @@
 #include "assets/asset_handler.hpp"
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
-#ifndef _WIN32
 #include "platform/away.hpp"
+#ifndef _WIN32
 #include "platform/desktop_presence.hpp"
 #endif
 #include "platform/file_chooser.hpp"
@@ -71,19 +71,19 @@ int main() {
                        app::open_file(message, chooser, offload, std::move(reply));
                      });
 
-#ifndef _WIN32
-  // The panel indicator, the media controls and the autostart entry are the Linux desktop's for
-  // now; on Windows the page finds these commands unknown and shows start at login as unavailable.
-  router.add_command("showPresence", [presence = platform::desktop_presence(config)](
-                                         const channel::Json& message, channel::Reply reply) {
-    reply(app::show_presence(message, presence));
-  });
   const platform::AwayWatch away = platform::desktop_away_watch();
   router.add_command("awaySources", [away](const channel::Json&, channel::Reply reply) {
     reply(app::away_sources_answer(away.sources()));
   });
   router.add_command("watchAway", [away](const channel::Json& message, channel::Reply reply) {
     reply(app::watch_away(message, away.watch));
+  });
+#ifndef _WIN32
+  // The panel indicator, the media controls and the autostart entry are the Linux desktop's for
+  // now; on Windows the page finds these commands unknown and shows start at login as unavailable.
+  router.add_command("showPresence", [presence = platform::desktop_presence(config)](
+                                         const channel::Json& message, channel::Reply reply) {
+    reply(app::show_presence(message, presence));
   });
   const app::AutostartPlace autostart = app::autostart_place(config);
   router.add_command("startAtLogin", [autostart](const channel::Json&, channel::Reply reply) {

@@ -78,6 +78,13 @@ HRESULT MessageChannel::install(ICoreWebView2* view, std::function<void(HRESULT)
 
 void MessageChannel::detach() { target_->view.Reset(); }
 
+void MessageChannel::post_host_action(std::string_view action, std::int64_t at_ms) {
+  if (!target_->view) return;
+  const std::string top = get_utf8([&](LPWSTR* out) { return target_->view->get_Source(out); });
+  if (!is_web_origin(top, config_)) return;
+  target_->execute(channel::host_action_script(action, at_ms));
+}
+
 void MessageChannel::receive(const app::HostConfig& config, channel::Router& router,
                              const std::shared_ptr<Target>& target, ICoreWebView2* sender,
                              ICoreWebView2WebMessageReceivedEventArgs* args) {

@@ -1,8 +1,10 @@
 #pragma once
 // The page-to-host command channel on one web view.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app/host_config.hpp"
 #include "channel/router.hpp"
@@ -26,6 +28,9 @@ class MessageChannel {
   HRESULT install(ICoreWebView2* view, std::function<void(HRESULT)> installed);
   // Answers still in flight after this go nowhere.
   void detach();
+  // Tells the page the desktop's news with its instant (channel::host_action_script), only
+  // while the view shows the private origin.
+  void post_host_action(std::string_view action, std::int64_t at_ms);
 
   static const char* entry_script();
 

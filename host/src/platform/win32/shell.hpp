@@ -10,6 +10,7 @@
 #include "app/host_config.hpp"
 #include "assets/asset_handler.hpp"
 #include "channel/router.hpp"
+#include "platform/win32/away_watch.hpp"
 #include "platform/win32/web_view.hpp"
 #include "platform/win32/window.hpp"
 
@@ -18,6 +19,7 @@ namespace kelvra::platform {
 struct ShellSeams {
   CreateEnvironment create_environment = nullptr;  // the loader's entry point, or a double
   ExternalOpener open_externally = open_with_shell;
+  AwayWatcher::IdleClock idle_ms = last_input_idle_ms;
 };
 
 class Shell {
@@ -38,6 +40,8 @@ class Shell {
 
   HWND window() const { return window_; }
   WebView* web_view() const { return web_view_.get(); }
+  // What the page's away commands reach while this window is open.
+  AwayWatcher& away() { return away_; }
   // Whether the web view failed; the reason, as `failed` got it.
   bool failed() const { return failed_; }
 
@@ -51,6 +55,7 @@ class Shell {
   Failed on_failed_;
   WindowEvents events_;
   std::unique_ptr<WebView> web_view_;
+  AwayWatcher away_;
   HWND window_ = nullptr;
   bool failed_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>();  // what posted work checks

@@ -1,10 +1,12 @@
 #pragma once
 // The WebView2 environment and the one view in the window.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/host_config.hpp"
 #include "assets/asset_handler.hpp"
@@ -57,6 +59,8 @@ class WebView {
   void focus();
   // Closes the view; answers still in flight go nowhere.
   void close();
+  // The desktop's news for the page ("away", "back") with its instant in ms since the epoch.
+  void post_host_action(std::string_view action, std::int64_t at_ms);
 
   ICoreWebView2* view() const;
 

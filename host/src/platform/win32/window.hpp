@@ -17,12 +17,18 @@ inline constexpr UINT kBringForward = WM_APP + 2;
 
 // What the window tells its owner, on the UI thread. Any may be empty.
 struct WindowEvents {
-  std::function<void()> resized;    // the client area changed size
-  std::function<void()> moved;      // the window moved on screen
-  std::function<void()> focused;    // the window got the keyboard focus
-  std::function<void()> quit;       // Ctrl+Q while the window itself has the focus
-  std::function<void()> destroyed;  // the window is being destroyed (WM_DESTROY)
+  std::function<void()> resized;     // the client area changed size
+  std::function<void()> moved;       // the window moved on screen
+  std::function<void()> focused;     // the window got the keyboard focus
+  std::function<void()> quit;        // Ctrl+Q while the window itself has the focus
+  std::function<void()> destroyed;   // the window is being destroyed (WM_DESTROY)
+  std::function<void(bool)> locked;  // the session locked (true) or unlocked
+  std::function<void(bool)> asleep;  // the system suspends (true) or resumed
+  std::function<void()> idle_tick;   // the idle-time timer (kIdleTimer) fired
 };
+
+// The timer id whose WM_TIMER is WindowEvents::idle_tick.
+inline constexpr UINT_PTR kIdleTimerId = 0x4b41;
 
 // A hidden window of class `class_name`, titled and sized by `settings`: the client area is
 // settings.inner_size in logical pixels, scaled for the DPI of the monitor the window is on, and

@@ -529,6 +529,7 @@ describe('FocusTimer when the user goes away', () => {
     expect(display()).toBe('20:00');
     tell('back', Date.now());
     expect(notice()).toHaveTextContent('Away for 35 min. The pomodoro is paused.');
+    expect(document.querySelector('p[role="status"]')).toHaveTextContent('Away for 35 min. The pomodoro is paused.');
     expect(watched()).toEqual([300, 0]);
 
     press('Resume');

@@ -266,7 +266,10 @@ export function FocusTimer({
   });
   useHostAction('back', ({ at }) => {
     if (awaySince === null) return;
-    setAwayNotice(`Away for ${awayDuration((at ?? Date.now()) - awaySince)}. The pomodoro is paused.`);
+    const notice = `Away for ${awayDuration((at ?? Date.now()) - awaySince)}. The pomodoro is paused.`;
+    setAwayNotice(notice);
+    // Heard as well as shown, as a phase's end is.
+    setAnnouncement(notice);
     setAwaySince(null);
   });
 

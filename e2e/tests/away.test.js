@@ -122,6 +122,36 @@ describe('away on a desktop with logind, a screen saver and an idle monitor', ()
     await waitFor(() => mutter.state().idle_watches.length === 0, { what: 'the idle watch to be removed' });
     assert.equal(rounds(home).completed_subtasks, 0);
   });
+
+  // A pomodoro lasts at least 20 minutes, so the time asleep is made by moving the page's
+  // monotonic clock forward from outside, as the timer and credit tests do.
+  test('a round that would have ended while the machine slept is not credited; Resume goes on from the pause', async () => {
+    const { driver } = app;
+    await driver.executeScript(`
+      if (!window.__e2eOffset) {
+        window.__e2eOffset = 0;
+        const realNow = performance.now.bind(performance);
+        performance.now = () => realNow() + window.__e2eOffset;
+      }`);
+    const before = rounds(home).completed_subtasks;
+    await (await visible(driver, buttonNamed('start pomodoro'))).click();
+    await visible(driver, buttonNamed('Pause'));
+    logind.act('sleep');
+    const paused = await pausedAway(driver);
+    // Half an hour asleep: longer than the whole pomodoro.
+    await driver.executeScript('window.__e2eOffset += 30 * 60 * 1000;');
+    logind.act('wake');
+    await visible(driver, NOTICE);
+    assert.equal(await ringText(driver), paused);
+    assert.equal(rounds(home).completed_subtasks, before);
+
+    await (await visible(driver, buttonNamed('Resume'))).click();
+    await waitFor(async () => seconds(await ringText(driver)) < seconds(paused), { what: 'the timer to go on' });
+    assert.ok(seconds(await ringText(driver)) >= seconds(paused) - 2, 'it went on from the paused time');
+    await driver.executeScript(`window.__e2eOffset += ${(seconds(paused) + 2) * 1000};`);
+    await visible(driver, buttonNamed('start short break'));
+    await waitFor(() => rounds(home).completed_subtasks === before + 1, { what: 'the one round to be credited' });
+  });
 });
 
 describe("away on a plain X desktop: the X server's idle time", () => {

@@ -107,8 +107,12 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
                 on_prepare_for_sleep);
       find_login_session();
     }
-    GErrorPtr session_error;
-    session_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out_error(session_error)));
+    // The application's own connection: asking GIO for the session bus afresh could start one
+    // through X11 (dbus-launch) that outlives the program.
+    GApplication* application = g_application_get_default();
+    if (GDBusConnection* bus =
+            application ? g_application_get_dbus_connection(application) : nullptr)
+      session_.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
     if (session_) {
       for (const auto& saver : kScreenSavers) {
         if (!has_owner(session_.get(), saver.name)) continue;

@@ -112,6 +112,22 @@ describe('away on a desktop with logind, a screen saver and an idle monitor', ()
       await visible(driver, NOTICE);
       assert.ok((await noticeText(driver)).startsWith(`Away for ${away}. The pomodoro is paused.`), goAway);
       assert.equal(await ringText(driver), paused);
+      // The notice fits the timer's narrow column: its text and buttons lie inside it, apart.
+      const boxes = await driver.executeScript(`
+        const notice = document.querySelector('section[aria-label="While you were away"]');
+        return [notice, ...notice.querySelectorAll('p, button')].map((e) => {
+          const r = e.getBoundingClientRect();
+          return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+        });`);
+      const [frame, ...inner] = boxes;
+      for (const [i, box] of inner.entries()) {
+        assert.ok(box.left >= frame.left && box.right <= frame.right && box.bottom <= frame.bottom, `part ${i} inside`);
+        for (const other of inner.slice(i + 1)) {
+          const apart =
+            box.right <= other.left || other.right <= box.left || box.bottom <= other.top || other.bottom <= box.top;
+          assert.ok(apart, `parts of the notice overlap: ${JSON.stringify([box, other])}`);
+        }
+      }
       await (await visible(driver, buttonNamed('Resume'))).click();
       await visible(driver, buttonNamed('Pause'));
       assert.equal(await noticeText(driver), null);

@@ -388,7 +388,7 @@ export function FocusTimer({
           className="mt-1 flex flex-col gap-2 rounded-xl bg-darkform/60 p-2 text-center text-xs"
         >
           <p>{awayNotice}</p>
-          <div className="flex justify-center gap-2">
+          <div className="flex flex-wrap justify-center gap-2">
             {currentTask !== null && (
               <button
                 type="button"

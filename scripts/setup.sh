@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-build_pkgs="make cmake g++ pkg-config dpkg-dev file libwebkit2gtk-4.1-dev libegl-dev libglvnd-core-dev libayatana-appindicator3-dev libbrotli-dev libsqlite3-dev nlohmann-json3-dev libgtest-dev"
+build_pkgs="make cmake g++ pkg-config dpkg-dev file libwebkit2gtk-4.1-dev libegl-dev libglvnd-core-dev libayatana-appindicator3-dev libxss-dev libbrotli-dev libsqlite3-dev nlohmann-json3-dev libgtest-dev"
 run_pkgs="gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav"
 # clang builds the fuzz targets; its libFuzzer runtime is only a Recommends of clang, hence by name.
 # at-spi2-core gives the tests' session bus the accessibility bus every desktop has (GTK's own

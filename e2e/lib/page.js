@@ -203,8 +203,12 @@ export function xpathText(text) {
     .join(`, "'", `)})`;
 }
 
-/** Clicks `element` once nothing (a fading overlay) covers its centre. */
+/**
+ * Clicks `element` once nothing (a fading overlay) covers its centre, scrolled into view first as
+ * a user would (a screen that scrolls may hold it below the fold).
+ */
 export async function clickWhenUncovered(driver, element, what = 'the element') {
+  await driver.executeScript(`arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' })`, element);
   await waitFor(
     () =>
       driver.executeScript(

@@ -16,6 +16,7 @@ import {
   dialogClosed,
   goTo,
   openSoundSidebar,
+  settled,
   visible,
 } from '../lib/page.js';
 
@@ -77,6 +78,10 @@ describe('accessibility audit of every screen and dialog', () => {
     await goTo(driver, 'Settings');
     await visible(driver, byText('Pomodoro Settings'));
     await audit('settings');
+    // A small window scrolls the settings screen; what lies below the fold is audited in view.
+    await driver.executeScript(`document.querySelector('main [data-radix-scroll-area-viewport]').scrollTop = 1e6`);
+    await settled(driver);
+    await audit('settings scrolled to its end');
 
     await clickWhenUncovered(driver, await visible(driver, buttonNamed('Delete All Data')), 'Delete All Data');
     await visible(driver, byText('you about to delete all your data !!'));

@@ -17,6 +17,7 @@
 #include "assets/asset_handler.hpp"
 #include "assets/embedded.hpp"
 #include "channel/router.hpp"
+#include "platform/away.hpp"
 #include "platform/desktop_presence.hpp"
 #include "platform/file_chooser.hpp"
 #include "platform/notifier.hpp"
@@ -76,6 +77,13 @@ int main() {
                        app::open_file(message, chooser, offload, std::move(reply));
                      });
 
+  const platform::AwayWatch away = platform::desktop_away_watch();
+  router.add_command("awaySources", [away](const channel::Json&, channel::Reply reply) {
+    reply(app::away_sources_answer(away.sources()));
+  });
+  router.add_command("watchAway", [away](const channel::Json& message, channel::Reply reply) {
+    reply(app::watch_away(message, away.watch));
+  });
   router.add_command("showPresence", [presence = platform::desktop_presence(config)](
                                          const channel::Json& message, channel::Reply reply) {
     reply(app::show_presence(message, presence));

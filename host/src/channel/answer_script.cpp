@@ -44,6 +44,13 @@ std::string host_action_script(std::string_view action) {
          ", { detail: " + json_text(Json(std::string(action))) + " }));";
 }
 
+std::string host_action_script(std::string_view action, std::int64_t at_ms) {
+  const Json detail = {{"name", std::string(action)}, {"at", at_ms}};
+  return "document.dispatchEvent(new CustomEvent(" +
+         json_text(Json(std::string(kHostActionEvent))) + ", { detail: " + json_text(detail) +
+         " }));";
+}
+
 std::string console_error_script(std::string_view text) {
   return "console.error(" + json_text(Json(std::string(text))) + ");";
 }

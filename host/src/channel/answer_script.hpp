@@ -31,6 +31,9 @@ inline constexpr std::string_view kHostActionEvent = "kelvra-host-action";
 
 // A script that dispatches kHostActionEvent on the document with `action` as its detail.
 std::string host_action_script(std::string_view action);
+// The same for news that names an instant: the detail is {"name": action, "at": at_ms}, with
+// `at_ms` in milliseconds since the Unix epoch (the page's Date.now()).
+std::string host_action_script(std::string_view action, std::int64_t at_ms);
 
 // console.error with `text` as one JSON string argument.
 std::string console_error_script(std::string_view text);

@@ -168,9 +168,11 @@ TEST(AnswerScript, HostActionReachesTheDocumentsListenersAsItsDetail) {
       "var document = { dispatchEvent: (e) => actions.push([e.type, e.detail]) };");
   page.run(host_action_script("pauseSounds"));
   page.run(host_action_script("a\"b"));
-  EXPECT_EQ(
-      page.json("actions"),
-      Json::parse(R"([["kelvra-host-action", "pauseSounds"], ["kelvra-host-action", "a\"b"]])"));
+  page.run(host_action_script("away", 1'767'225'600'123));
+  EXPECT_EQ(page.json("actions"), Json::parse(R"([["kelvra-host-action", "pauseSounds"],
+                                                  ["kelvra-host-action", "a\"b"],
+                                                  ["kelvra-host-action",
+                                                   {"name": "away", "at": 1767225600123}]])"));
 }
 
 }  // namespace

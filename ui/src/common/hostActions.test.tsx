@@ -1,8 +1,14 @@
 import { render } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { HOST_ACTION_EVENT, useHostAction, useHostActionListener, type HostAction } from './hostActions';
+import {
+  HOST_ACTION_EVENT,
+  useHostAction,
+  useHostActionListener,
+  type HostAction,
+  type HostActionDetail,
+} from './hostActions';
 
-function Owner({ name, action }: { name: HostAction; action: () => void }) {
+function Owner({ name, action }: { name: HostAction; action: (detail: HostActionDetail) => void }) {
   useHostAction(name, action);
   return null;
 }
@@ -40,5 +46,18 @@ describe('host actions', () => {
     listener.unmount();
     ask('startTimer');
     expect(late).not.toHaveBeenCalled();
+  });
+
+  it('hand an action its instant when it names one, and nothing of a detail that is not a time', () => {
+    const away = vi.fn();
+    render(<Listener />);
+    render(<Owner name="away" action={away} />);
+    ask({ name: 'away', at: 1_700_000_000_000 });
+    ask({ name: 'away', at: 'soon' });
+    ask({ name: 'away', at: Number.NaN });
+    ask('away');
+    ask({ name: 'gone', at: 1 });
+    ask(null);
+    expect(away.mock.calls).toEqual([[{ at: 1_700_000_000_000 }], [{}], [{}], [{}]]);
   });
 });

@@ -4,23 +4,38 @@ import { createOwnedActions } from './ownedActions';
 // The host asks the page to act (from the desktop's panel menu, its media keys) with a DOM event
 // on the document whose detail names the action. The part of the page that owns an action
 // registers for it while it is on screen; an action nobody owns does nothing.
+//
+// The desktop's own news comes the same way, with an instant: the detail is then an object
+// `{ name, at }`, where `at` is a time in milliseconds since the epoch ("away" when the user went
+// away, which may lie in the past: the last input; "back" when the user returned).
 
 export const HOST_ACTION_EVENT = 'kelvra-host-action';
 
-const HOST_ACTIONS = ['startTimer', 'pauseTimer', 'playSounds', 'pauseSounds'] as const;
+const HOST_ACTIONS = ['startTimer', 'pauseTimer', 'playSounds', 'pauseSounds', 'away', 'back'] as const;
 export type HostAction = (typeof HOST_ACTIONS)[number];
 
-const owned = createOwnedActions<HostAction>();
+/** What came with an action: the instant it names, when it names one. */
+export interface HostActionDetail {
+  at?: number;
+}
+
+const owned = createOwnedActions<HostAction, void, HostActionDetail>();
 
 function isHostAction(value: unknown): value is HostAction {
   return (HOST_ACTIONS as readonly unknown[]).includes(value);
 }
 
+function readDetail(detail: unknown): { name: unknown; at?: number } {
+  if (typeof detail !== 'object' || detail === null) return { name: detail };
+  const { name, at } = detail as { name?: unknown; at?: unknown };
+  return typeof at === 'number' && Number.isFinite(at) ? { name, at } : { name };
+}
+
 /** Runs the latest registered owner of the action the event names. */
 export function runHostAction(event: Event): void {
-  const name = (event as CustomEvent<unknown>).detail;
+  const { name, ...rest } = readDetail((event as CustomEvent<unknown>).detail);
   if (!isHostAction(name)) return;
-  owned.ownerOf(name)?.();
+  owned.ownerOf(name)?.(rest);
 }
 
 /** The page's one listener for the host's actions; installed by the shell. */
@@ -32,4 +47,5 @@ export function useHostActionListener(): void {
 }
 
 /** Runs `action` when the host asks for `name`, while the calling component is on screen. */
-export const useHostAction: (name: HostAction, action: () => void) => void = owned.useOwnedAction;
+export const useHostAction: (name: HostAction, action: (detail: HostActionDetail) => void) => void =
+  owned.useOwnedAction;

@@ -5,18 +5,18 @@ import { useEffect, useLayoutEffect, useRef } from 'react';
  * it is mounted, and of several owners of one name the latest acts. Each owner's newest function
  * runs, so an owner need not memoise what it passes.
  */
-export function createOwnedActions<Name, Result = void>() {
-  const owners = new Map<Name, (() => Result)[]>();
+export function createOwnedActions<Name, Result = void, Arg = void>() {
+  const owners = new Map<Name, ((arg: Arg) => Result)[]>();
 
   /** Owns `name` with `action` while the calling component is on screen; no name owns nothing. */
-  function useOwnedAction(name: Name | undefined, action: () => Result): void {
+  function useOwnedAction(name: Name | undefined, action: (arg: Arg) => Result): void {
     const latest = useRef(action);
     useLayoutEffect(() => {
       latest.current = action;
     });
     useEffect(() => {
       if (name === undefined) return;
-      const run = () => latest.current();
+      const run = (arg: Arg) => latest.current(arg);
       owners.set(name, [...(owners.get(name) ?? []), run]);
       return () => {
         owners.set(
@@ -28,7 +28,7 @@ export function createOwnedActions<Name, Result = void>() {
   }
 
   /** The action of the latest owner of `name`, if it has one. */
-  function ownerOf(name: Name): (() => Result) | undefined {
+  function ownerOf(name: Name): ((arg: Arg) => Result) | undefined {
     const list = owners.get(name);
     return list?.[list.length - 1];
   }

@@ -72,3 +72,26 @@ export function createPresencePublisher(send: (presence: Presence) => Promise<un
     },
   };
 }
+
+/** Whether the host can tell when the user is away (locked, asleep or idle), and if not, why. */
+export interface AwaySources {
+  available: boolean;
+  /** One line for the user when it cannot; empty otherwise. */
+  reason: string;
+}
+
+export async function awaySources(): Promise<AwaySources> {
+  const answer = await invoke<unknown>('awaySources');
+  const { available, reason } = (answer ?? {}) as Partial<Record<keyof AwaySources, unknown>>;
+  if (typeof available !== 'boolean') return { available: false, reason: 'the host did not say' };
+  return { available, reason: typeof reason === 'string' ? reason : '' };
+}
+
+/**
+ * Asks the host to tell the page (host actions "away" and "back") when the user goes away and
+ * comes back, counting `idleSeconds` without input as away; 0 stops watching, so the host
+ * reads nothing while no pomodoro needs it.
+ */
+export function watchAway(idleSeconds: number): Promise<null> {
+  return invoke<null>('watchAway', { idleSeconds });
+}

@@ -13,6 +13,7 @@ import { handleShortcutKey } from '../common/shortcuts';
 import { FocusTimer, phaseProgress, timerPresenceText } from './FocusTimer';
 import { HOST_ACTION_EVENT, useHostActionListener, type HostAction } from '../common/hostActions';
 import { presenceStore } from '../state/presenceStore';
+import { desktopSettingsStore } from '../state/desktopSettingsStore';
 import type { TimerClock } from './timerLogic';
 
 vi.mock('./cues', () => ({ playCue: vi.fn(async () => {}), preloadCues: vi.fn(), expectCue: vi.fn(() => () => {}) }));
@@ -512,5 +513,147 @@ describe('timerPresenceText', () => {
     ['a phase longer than its setting now (the setting shortened)', clock('pomodoro', 1800), 0],
   ])('phaseProgress: %s', (_case, c, progress) => {
     expect(phaseProgress(c, DEFAULT_SETTINGS)).toBe(progress);
+  });
+});
+
+describe('FocusTimer when the user goes away', () => {
+  function Listener() {
+    useHostActionListener();
+    return null;
+  }
+  const tell = (name: 'away' | 'back', at: number) =>
+    act(() => {
+      document.dispatchEvent(new CustomEvent(HOST_ACTION_EVENT, { detail: { name, at } }));
+    });
+  const notice = () => screen.queryByRole('region', { name: 'While you were away' });
+  const watched = () => received.filter((m) => m.cmd === 'watchAway').map((m) => m.idleSeconds);
+  const oneMinute: Settings = { ...DEFAULT_SETTINGS, pomodoroLength: 1 };
+
+  beforeEach(() => {
+    desktopSettingsStore.getState().setPauseWhenAway(true);
+    desktopSettingsStore.getState().setAwayMinutes(5);
+  });
+  afterEach(() => desktopSettingsStore.getState().setPauseWhenAway(false));
+
+  it('pauses a pomodoro as of the last input, says so on return, and Resume goes on from there', async () => {
+    render(<Listener />);
+    setup();
+    press('start pomodoro');
+    const startedAt = Date.now();
+    expect(watched()).toEqual([300]);
+    advance(10 * 60_000);
+    // Idle for five minutes: the host says so once they are over, naming the last input.
+    tell('away', startedAt + 5 * 60_000);
+    expect(display()).toBe('20:00');
+    expect(face()).toBe('start pomodoro');
+    // Still watched: the return is news too.
+    expect(watched()).toEqual([300]);
+
+    advance(30 * 60_000);
+    expect(display()).toBe('20:00');
+    tell('back', Date.now());
+    expect(notice()).toHaveTextContent('Away for 35 min. The pomodoro is paused.');
+    expect(document.querySelector('p[role="status"]')).toHaveTextContent('Away for 35 min. The pomodoro is paused.');
+    expect(watched()).toEqual([300, 0]);
+
+    press('Resume');
+    expect(notice()).toBeNull();
+    advance(1000);
+    expect(display()).toBe('19:59');
+    expect(await updates()).toEqual([]);
+  });
+
+  it.each([
+    // A lock 40 s in, back ten minutes later: the pomodoro would have ended long before.
+    ['the screen locked', 40_000, 40_000, '0:20'],
+    // The page's timers stood still (the machine slept before they ran): nothing of it counts.
+    ['the machine slept before a tick ran', 30_000, 5 * 60_000, '0:30'],
+  ])(
+    'credits nothing for a round that would have ended while away: %s',
+    async (_case, awayAfter, heardAfter, shown) => {
+      render(<Listener />);
+      setup(oneMinute);
+      press('start pomodoro');
+      const startedAt = Date.now();
+      advance(awayAfter);
+      // Both clocks move on, the page's timers do not.
+      vi.setSystemTime(startedAt + heardAfter);
+      tell('away', startedAt + awayAfter);
+      advance(10 * 60_000);
+      tell('back', Date.now());
+      expect(display()).toBe(shown);
+      expect(await updates()).toEqual([]);
+      expect(notice()).toHaveTextContent('The pomodoro is paused.');
+
+      // Only a resumed run earns the round.
+      press('Resume');
+      advance(61_000);
+      expect((await updates()).map((v) => v[COMPLETED_SUBTASKS])).toEqual([1]);
+    },
+  );
+
+  it('ends a pomodoro as usual when it was over before the user went away', async () => {
+    render(<Listener />);
+    setup(oneMinute);
+    press('start pomodoro');
+    const startedAt = Date.now();
+    vi.setSystemTime(startedAt + 2 * 60_000);
+    tell('away', startedAt + 90_000);
+    expect(face()).toBe('start short break');
+    expect((await updates()).map((v) => v[COMPLETED_SUBTASKS])).toEqual([1]);
+  });
+
+  it('lets a break run on, and changes nothing with the setting off', () => {
+    render(<Listener />);
+    setup(oneMinute);
+    press('start pomodoro');
+    advance(61_000);
+    press('start short break');
+    // A break is not watched at all.
+    expect(watched()).toEqual([60 * 5, 0]);
+    tell('away', Date.now());
+    advance(5000);
+    expect(display()).toBe('4:55');
+    tell('back', Date.now());
+    expect(notice()).toBeNull();
+    expect(face()).toBe('Pause + Reset');
+
+    press('Reset');
+    act(() => desktopSettingsStore.getState().setPauseWhenAway(false));
+    press('start short break');
+    advance(301_000);
+    press('start pomodoro');
+    tell('away', Date.now());
+    advance(5000);
+    tell('back', Date.now());
+    expect(display()).toBe('0:55');
+    expect(face()).toBe('Pause + Reset');
+    expect(notice()).toBeNull();
+    expect(watched()).toEqual([300, 0]);
+  });
+
+  it('keeps the paused time when the notice is dismissed, and forgets the time away once started by hand', () => {
+    render(<Listener />);
+    setup();
+    press('start pomodoro');
+    advance(60_000);
+    tell('away', Date.now());
+    tell('back', Date.now() + 60_000);
+    expect(notice()).toHaveTextContent('Away for 1 min.');
+    press('Dismiss');
+    expect(notice()).toBeNull();
+    expect(display()).toBe('24:00');
+    expect(face()).toBe('start pomodoro');
+
+    press('start pomodoro');
+    advance(1000);
+    tell('away', Date.now());
+    expect(face()).toBe('start pomodoro');
+    // The user was back before the host said so.
+    press('start pomodoro');
+    advance(1000);
+    tell('back', Date.now());
+    expect(notice()).toBeNull();
+    expect(display()).toBe('23:58');
   });
 });

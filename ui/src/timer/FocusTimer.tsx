@@ -8,13 +8,17 @@ import { deletedSince, deletionStamp } from '../data/deletions';
 import type { Task } from '../data/task';
 import { updateTask } from '../data/tasks';
 import { useHostAction } from '../common/hostActions';
+import { watchAway } from '../host/desktop';
 import { notifyPhaseEnd } from '../host/notify';
+import { desktopSettingsStore } from '../state/desktopSettingsStore';
 import { currentTaskStore } from '../state/currentTaskStore';
 import { presenceStore } from '../state/presenceStore';
 import type { Settings } from '../state/settings';
 import { expectCue, playCue, preloadCues } from './cues';
 import { ringDevicePx, ringTransition } from './ringMotion';
 import {
+  awayDuration,
+  awayEffect,
   endPhase,
   formatRemaining,
   initialClock,
@@ -32,6 +36,8 @@ import {
 /** One Start-to-stop stretch of the countdown, with everything it works with fixed at Start. */
 interface Run extends RunBinding {
   startedAt: number;
+  /** The wall clock at Start, on which the host says when the user went away. */
+  startedWall: number;
   startRemaining: number;
   task: Task;
   /** Deletions after this one are the bound task's fate. */
@@ -115,6 +121,12 @@ export function FocusTimer({
   // The run that may still end: a tick already due when it was paused or reset finds it gone.
   const live = useRef<Run | null>(null);
   const [announcement, setAnnouncement] = useState('');
+  // Set while a pomodoro stands paused because the user went away (epoch ms of that moment);
+  // the notice says how long it lasted once the user is back.
+  const [awaySince, setAwaySince] = useState<number | null>(null);
+  const [awayNotice, setAwayNotice] = useState<string | null>(null);
+  const pauseWhenAway = desktopSettingsStore((s) => s.pauseWhenAway);
+  const awayMinutes = desktopSettingsStore((s) => s.awayMinutes);
   const controls = useRef<HTMLDivElement>(null);
   const keepFocus = useRef(false);
   // Noted as an action starts, while the button that asked for it still has the focus.
@@ -183,8 +195,11 @@ export function FocusTimer({
   const start = () => {
     if (!currentTask || run) return;
     noteFocus();
+    setAwaySince(null);
+    setAwayNotice(null);
     live.current = {
       startedAt: performance.now(),
+      startedWall: Date.now(),
       startRemaining: clock.remainingSeconds,
       phase: clock.phase,
       pomodoroCount: clock.pomodoroCount,
@@ -215,6 +230,8 @@ export function FocusTimer({
 
   const reset = () => {
     noteFocus();
+    setAwaySince(null);
+    setAwayNotice(null);
     live.current = null;
     setRun(null);
     setClock((c) => ({ ...c, remainingSeconds: phaseSeconds(c.phase, settings) }));
@@ -236,6 +253,45 @@ export function FocusTimer({
   useHostAction('pauseTimer', () => {
     if (currentTask) pause();
   });
+
+  useHostAction('away', ({ at }) => {
+    if (!pauseWhenAway || !run) return;
+    // An instant from the future would pause time not yet run.
+    const since = Math.min(at ?? Date.now(), Date.now());
+    const effect = awayEffect(run, since, performance.now());
+    if (effect.kind === 'none') return;
+    if (effect.kind === 'end') {
+      finish(run);
+      return;
+    }
+    live.current = null;
+    setRun(null);
+    setClock((c) => ({ ...c, remainingSeconds: effect.remainingSeconds }));
+    setAwaySince(since);
+    setAwayNotice(null);
+  });
+  useHostAction('back', ({ at }) => {
+    if (awaySince === null) return;
+    const notice = `Away for ${awayDuration((at ?? Date.now()) - awaySince)}. The pomodoro is paused.`;
+    setAwayNotice(notice);
+    // Heard as well as shown, as a phase's end is.
+    setAnnouncement(notice);
+    setAwaySince(null);
+  });
+
+  // The host reads the desktop's idle time only while a pomodoro could be paused by it, or while
+  // one waits for the user's return.
+  const watchedSeconds =
+    pauseWhenAway && ((run !== null && run.phase === 'pomodoro') || awaySince !== null) ? awayMinutes * 60 : 0;
+  useEffect(() => {
+    if (watchedSeconds === 0) return;
+    // Without a source the setting says so; the timer simply runs on.
+    watchAway(watchedSeconds).catch(() => {});
+    return () => {
+      watchAway(0).catch(() => {});
+    };
+  }, [watchedSeconds]);
+
   const hasTask = currentTask !== null;
   const { label, tooltip } = timerPresenceText(clock, settings, isRunning, (run?.task ?? currentTask)?.name);
   const progress = label === '' ? null : phaseProgress(clock, settings);
@@ -333,6 +389,32 @@ export function FocusTimer({
           </div>
         )}
       </div>
+      {awayNotice !== null && (
+        <section
+          aria-label="While you were away"
+          className="mt-1 flex flex-col gap-2 rounded-xl bg-darkform/60 p-2 text-center text-xs"
+        >
+          <p>{awayNotice}</p>
+          <div className="flex flex-wrap justify-center gap-2">
+            {currentTask !== null && (
+              <button
+                type="button"
+                onClick={start}
+                className="rounded-full bg-main100/80 px-3 py-1 font-bold text-darkfont hover:bg-main100 focus-ring"
+              >
+                Resume
+              </button>
+            )}
+            <button
+              type="button"
+              onClick={() => setAwayNotice(null)}
+              className="rounded-full bg-darkform px-3 py-1 hover:bg-darkform/60 focus-ring"
+            >
+              Dismiss
+            </button>
+          </div>
+        </section>
+      )}
     </div>
   );
 }

@@ -1,6 +1,8 @@
 import { DEFAULT_SETTINGS, type Settings } from '../state/settings';
 import { makeTask } from '../test/makeTask';
 import {
+  awayDuration,
+  awayEffect,
   endPhase,
   formatRemaining,
   isPhaseOver,
@@ -151,5 +153,38 @@ describe('endPhase', () => {
     expect(end.credited).toEqual({ ...task, completedSubTasks: 2 });
     expect(end.credited).not.toBe(task);
     expect(task.completedSubTasks).toBe(1);
+  });
+});
+
+describe('awayEffect', () => {
+  // A 25-minute pomodoro started at 10:00:00 on both clocks (the page's clock counts from 0).
+  const started = Date.UTC(2024, 0, 15, 10);
+  const pomodoro = { phase: 'pomodoro' as const, startRemaining: 1500, startedAt: 0, startedWall: started };
+  const min = 60_000;
+  it.each([
+    ['away 10 min in, heard 5 min later', pomodoro, 10 * min, 15 * min, { kind: 'pause', remainingSeconds: 900 }],
+    ['away 10 min in, heard 3 h later', pomodoro, 10 * min, 180 * min, { kind: 'pause', remainingSeconds: 900 }],
+    ['last input before Start', pomodoro, -2 * min, 6 * min, { kind: 'pause', remainingSeconds: 1500 }],
+    ['a host clock ahead of the run', pomodoro, 40 * min, 20 * min, { kind: 'pause', remainingSeconds: 300 }],
+    ['away after the 0:00 second', pomodoro, 25 * min + 1000, 26 * min, { kind: 'end' }],
+    ['away during the 0:00 second', pomodoro, 25 * min + 500, 26 * min, { kind: 'pause', remainingSeconds: 0 }],
+    ['a short break', { ...pomodoro, phase: 'shortBreak' as const }, 1 * min, 2 * min, { kind: 'none' }],
+    ['a long break', { ...pomodoro, phase: 'longBreak' as const }, 1 * min, 2 * min, { kind: 'none' }],
+  ])('%s', (_case, run, awayAfter, heardAfter, effect) => {
+    expect(awayEffect(run, started + awayAfter, heardAfter)).toEqual(effect);
+  });
+});
+
+describe('awayDuration', () => {
+  it.each([
+    [0, 'less than a minute'],
+    [59_999, 'less than a minute'],
+    [60_000, '1 min'],
+    [59 * 60_000 + 59_999, '59 min'],
+    [60 * 60_000, '1 h'],
+    [125 * 60_000, '2 h 5 min'],
+    [-5000, 'less than a minute'],
+  ])('%d ms reads "%s"', (ms, text) => {
+    expect(awayDuration(ms)).toBe(text);
   });
 });

@@ -129,3 +129,44 @@ export function phaseEndKind(endingPhase: TimerPhase, end: PhaseEnd): PhaseEndKi
   if (end.completesTask) return 'taskComplete';
   return end.clock.phase === 'longBreak' ? 'longBreak' : 'shortBreak';
 }
+
+/** A run as the user's absence sees it: its phase, and when and where it started on both clocks. */
+export interface AwayRun {
+  phase: TimerPhase;
+  startRemaining: number;
+  /** `performance.now()` at Start. */
+  startedAt: number;
+  /** `Date.now()` at Start: the host tells the instant away began on this clock. */
+  startedWall: number;
+}
+
+export type AwayEffect =
+  /** A break goes on: time away during a break is still a break. */
+  | { kind: 'none' }
+  /** The pomodoro was already over when the user went away: it ends as usual. */
+  | { kind: 'end' }
+  /** The pomodoro stops where it stood when the user went away. */
+  | { kind: 'pause'; remainingSeconds: number };
+
+/**
+ * What going away at `awaySince` (epoch ms, perhaps well before now: the last input) does to a
+ * run, looked at when the page hears of it (`now`, on the run's clock). Only the time before
+ * away began counts, however long ago that was, so a pomodoro that would have ended meanwhile
+ * credits nothing. The page's own clock bounds the count: a host's instant from a clock that
+ * jumped ahead cannot count time the run did not see.
+ */
+export function awayEffect(run: AwayRun, awaySince: number, now: number): AwayEffect {
+  if (run.phase !== 'pomodoro') return { kind: 'none' };
+  const counted = Math.min(Math.max(0, awaySince - run.startedWall), Math.max(0, now - run.startedAt));
+  if (isPhaseOver(run.startRemaining, counted)) return { kind: 'end' };
+  return { kind: 'pause', remainingSeconds: remainingAfter(run.startRemaining, counted) };
+}
+
+/** How long the user was away, as the return notice says it: "less than a minute", "12 min", "1 h 5 min". */
+export function awayDuration(ms: number): string {
+  const minutes = Math.floor(Math.max(0, ms) / 60_000);
+  if (minutes < 1) return 'less than a minute';
+  if (minutes < 60) return `${minutes} min`;
+  const rest = minutes % 60;
+  return rest === 0 ? `${Math.floor(minutes / 60)} h` : `${Math.floor(minutes / 60)} h ${rest} min`;
+}

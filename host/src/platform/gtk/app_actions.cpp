@@ -91,4 +91,15 @@ void set_app_action_enabled(const char* name, bool enabled) {
   if (G_IS_SIMPLE_ACTION(action)) g_simple_action_set_enabled(G_SIMPLE_ACTION(action), enabled);
 }
 
+// Not an action: the application's actions are on the session bus, where any program could
+// activate them, and only the desktop's own services may say the user is away.
+void tell_page(const char* news, std::int64_t at_ms) {
+  GApplication* application = g_application_get_default();
+  auto* targets =
+      application
+          ? static_cast<Targets*>(g_object_get_data(G_OBJECT(application), "kelvra-action-targets"))
+          : nullptr;
+  if (targets && targets->channel) targets->channel->post_host_action(news, at_ms);
+}
+
 }  // namespace kelvra::platform

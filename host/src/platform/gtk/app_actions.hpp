@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+
 #include "platform/gtk/message_channel.hpp"
 
 namespace kelvra::platform {
@@ -25,5 +27,7 @@ void install_app_actions(GtkApplication* application, GtkWindow* window, Message
 // the action is disabled.
 void activate_app_action(const char* name);
 void set_app_action_enabled(const char* name, bool enabled);
+// Tells the page `news` ("away", "back") with its instant; nothing before the window exists.
+void tell_page(const char* news, std::int64_t at_ms);
 
 }  // namespace kelvra::platform

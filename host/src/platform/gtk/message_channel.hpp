@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -29,6 +30,8 @@ class MessageChannel {
   // Asks the page to run one of its actions (channel::host_action_script), in the top frame and
   // only while it shows the private origin; without a page nothing happens.
   void post_host_action(std::string_view action);
+  // The same for the desktop's news of an instant (channel::host_action_script with `at_ms`).
+  void post_host_action(std::string_view action, std::int64_t at_ms);
 
  private:
   struct Target;

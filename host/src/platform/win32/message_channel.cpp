@@ -109,10 +109,18 @@ HRESULT MessageChannel::install(ICoreWebView2* view, std::function<void(HRESULT)
 void MessageChannel::detach() { target_->view.Reset(); }
 
 void MessageChannel::post_host_action(std::string_view action) {
+  post_to_page(channel::host_action_script(action));
+}
+
+void MessageChannel::post_host_action(std::string_view action, std::int64_t at_ms) {
+  post_to_page(channel::host_action_script(action, at_ms));
+}
+
+void MessageChannel::post_to_page(const std::string& script) {
   if (!target_->view) return;
   const std::string top = get_utf8([&](LPWSTR* out) { return target_->view->get_Source(out); });
   if (!is_web_origin(top, config_)) return;
-  Target::execute(target_, channel::host_action_script(action));
+  Target::execute(target_, script);
 }
 
 void MessageChannel::receive(const app::HostConfig& config, channel::Router& router,

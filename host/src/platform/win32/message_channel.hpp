@@ -1,6 +1,7 @@
 #pragma once
 // The page-to-host command channel on one web view.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -30,10 +31,14 @@ class MessageChannel {
   // Asks the page to run one of its actions (channel::host_action_script), while the view shows
   // the private origin.
   void post_host_action(std::string_view action);
+  // Tells the page the desktop's news with its instant, on the same terms.
+  void post_host_action(std::string_view action, std::int64_t at_ms);
 
   static const char* entry_script();
 
  private:
+  // Runs `script` in the page while the view shows the private origin.
+  void post_to_page(const std::string& script);
   struct Target;
   static void receive(const app::HostConfig& config, channel::Router& router,
                       const std::shared_ptr<Target>& target, ICoreWebView2* sender,

@@ -13,9 +13,16 @@ Shell::Shell(const app::HostConfig& config, channel::Router& router,
       router_(router),
       assets_(assets),
       seams_(std::move(seams)),
-      on_failed_(std::move(failed)) {}
+      on_failed_(std::move(failed)),
+      away_(
+          [this](std::string_view news, std::int64_t at_ms) {
+            if (web_view_) web_view_->post_host_action(news, at_ms);
+          },
+          seams_.idle_ms) {}
 
 Shell::~Shell() {
+  if (current_away_watcher() == &away_) set_current_away_watcher(nullptr);
+  away_.attach(nullptr);
   if (web_view_) web_view_->close();
   if (window_) DestroyWindow(window_);
 }
@@ -46,7 +53,12 @@ bool Shell::open(const WebViewOptions& options) {
   events_.registered = [this](UINT message) {
     if (taskbar_ && message == taskbar_button_created_message()) taskbar_->button_created();
   };
+  events_.locked = [this](bool on) { away_.locked(on); };
+  events_.asleep = [this](bool on) { away_.asleep(on); };
+  events_.idle_tick = [this] { away_.poll(); };
   events_.destroyed = [this] {
+    away_.attach(nullptr);
+    if (current_away_watcher() == &away_) set_current_away_watcher(nullptr);
     window_ = nullptr;
     if (icon_) icon_->detach();
     if (taskbar_) taskbar_->detach();
@@ -82,6 +94,8 @@ bool Shell::open(const WebViewOptions& options) {
   media_keys_->attach(window_, [this](std::string_view action) {
     if (web_view_) web_view_->post_host_action(action);
   });
+  away_.attach(window_);
+  set_current_away_watcher(&away_);
   show_window(window_, settings);
   const HRESULT started = web_view_->start(seams_.create_environment, options);
   if (FAILED(started)) {

@@ -13,6 +13,7 @@
 #include "platform/win32/media_keys.hpp"
 #include "platform/win32/notification_icon.hpp"
 #include "platform/win32/taskbar_progress.hpp"
+#include "platform/win32/away_watch.hpp"
 #include "platform/win32/web_view.hpp"
 #include "platform/win32/window.hpp"
 
@@ -21,6 +22,7 @@ namespace kelvra::platform {
 struct ShellSeams {
   CreateEnvironment create_environment = nullptr;  // the loader's entry point, or a double
   ExternalOpener open_externally = open_with_shell;
+  AwayWatcher::IdleClock idle_ms = last_input_idle_ms;
 };
 
 class Shell {
@@ -41,6 +43,8 @@ class Shell {
 
   HWND window() const { return window_; }
   WebView* web_view() const { return web_view_.get(); }
+  // What the page's away commands reach while this window is open.
+  AwayWatcher& away() { return away_; }
   // Whether the web view failed; the reason, as `failed` got it.
   bool failed() const { return failed_; }
 
@@ -57,6 +61,7 @@ class Shell {
   std::shared_ptr<NotificationIcon> icon_;  // the window's way back while hidden
   std::shared_ptr<TaskbarProgress> taskbar_;
   std::shared_ptr<MediaKeys> media_keys_;
+  AwayWatcher away_;
   HWND window_ = nullptr;
   bool failed_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>();  // what posted work checks

@@ -396,6 +396,10 @@ void WebView::close() {
   state.drop_view();
 }
 
+void WebView::post_host_action(std::string_view action, std::int64_t at_ms) {
+  if (!state_->closed) state_->channel.post_host_action(action, at_ms);
+}
+
 ICoreWebView2* WebView::view() const { return state_->view.Get(); }
 
 }  // namespace kelvra::platform

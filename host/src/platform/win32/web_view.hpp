@@ -1,6 +1,7 @@
 #pragma once
 // The WebView2 environment and the one view in the window.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -68,6 +69,8 @@ class WebView {
   void post_host_action(std::string_view action);
   // Closes the view; answers still in flight go nowhere.
   void close();
+  // The desktop's news for the page ("away", "back") with its instant in ms since the epoch.
+  void post_host_action(std::string_view action, std::int64_t at_ms);
 
   ICoreWebView2* view() const;
 

@@ -1,5 +1,7 @@
 #include "platform/win32/window.hpp"
 
+#include <wtsapi32.h>
+
 #include "platform/win32/com.hpp"
 
 namespace kelvra::platform {
@@ -16,6 +18,10 @@ WindowState* state_of(HWND window) {
 
 void notify(const std::function<void()>& event) {
   if (event) event();
+}
+
+void notify(const std::function<void(bool)>& event, bool on) {
+  if (event) event(on);
 }
 
 DWORD style_of(const app::WindowSettings& settings) {
@@ -101,7 +107,21 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       case WM_CLOSE:
         if (state->events->closing && state->events->closing()) return 0;
         break;
+      case WM_WTSSESSION_CHANGE:
+        if (wparam == WTS_SESSION_LOCK || wparam == WTS_SESSION_UNLOCK)
+          notify(state->events->locked, wparam == WTS_SESSION_LOCK);
+        return 0;
+      case WM_POWERBROADCAST:
+        if (wparam == PBT_APMSUSPEND) notify(state->events->asleep, true);
+        if (wparam == PBT_APMRESUMESUSPEND || wparam == PBT_APMRESUMEAUTOMATIC)
+          notify(state->events->asleep, false);
+        return TRUE;
+      case WM_TIMER:
+        if (wparam != kIdleTimerId) break;
+        notify(state->events->idle_tick);
+        return 0;
       case WM_DESTROY:
+        WTSUnRegisterSessionNotification(window);
         // While the window and the view's child windows still exist.
         notify(state->events->destroyed);
         return 0;
@@ -152,6 +172,9 @@ HWND make_window(const std::wstring& class_name, const app::WindowSettings& sett
     delete state;
     return nullptr;
   }
+  // Lock and unlock of this session come as WM_WTSSESSION_CHANGE. Without the session service
+  // they do not come, and the idle time still counts.
+  WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION);
   // The window's own icons too, which the task bar and Alt+Tab ask the window for.
   SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(type.hIcon));
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(type.hIconSm));

@@ -24,7 +24,13 @@ struct WindowEvents {
   std::function<bool()> closing;         // the user closes the window; true when it stays (hidden)
   std::function<void(UINT)> registered;  // a message of RegisterWindowMessageW's arrived
   std::function<void()> destroyed;       // the window is being destroyed (WM_DESTROY)
+  std::function<void(bool)> locked;      // the session locked (true) or unlocked
+  std::function<void(bool)> asleep;      // the system suspends (true) or resumed
+  std::function<void()> idle_tick;       // the idle-time timer (kIdleTimer) fired
 };
+
+// The timer id whose WM_TIMER is WindowEvents::idle_tick.
+inline constexpr UINT_PTR kIdleTimerId = 0x4b41;
 
 // A hidden window of class `class_name`, titled and sized by `settings`: the client area is
 // settings.inner_size in logical pixels, scaled for the DPI of the monitor the window is on, and

@@ -2,18 +2,25 @@
 // the shell in place of the loader's entry point.
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <wtsapi32.h>  // after windows.h, which it needs
 
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/away.hpp"
 #include "app/host_commands.hpp"
 #include "assets/asset_handler.hpp"
 #include "assets/asset_table.hpp"
 #include "assets/brotli.hpp"
 #include "channel/router.hpp"
+#include "platform/away.hpp"
 #include "platform/win32/fake_webview2.hpp"
 #include "platform/win32/main_thread.hpp"
 #include "platform/win32/message_channel.hpp"
@@ -63,13 +70,23 @@ class WebViewTest : public ::testing::Test {
       : handler_(table_.get(), config_.scheme, diagnostics_),
         shell_(config_, router_, handler_,
                ShellSeams{&FakeRuntime::create_environment,
-                          [this](const std::string& uri) { opened_.push_back(uri); }},
+                          [this](const std::string& uri) { opened_.push_back(uri); },
+                          [this] { return idle_ms_; }},
                [this](HWND, HRESULT result, const std::string& what) {
                  failures_.push_back({result, what});
                }) {
     router_.add_plugin("sql", sql::Bridge::create(home_.path()));
     router_.set_command_handler([](const std::string& cmd, const channel::Json& message) {
       return app::host_command(cmd, message);
+    });
+    // As the program registers them.
+    router_.add_command("awaySources",
+                        [away = desktop_away_watch()](const channel::Json&, channel::Reply reply) {
+                          reply(app::away_sources_answer(away.sources()));
+                        });
+    router_.add_command("watchAway", [away = desktop_away_watch()](const channel::Json& message,
+                                                                   channel::Reply reply) {
+      reply(app::watch_away(message, away.watch));
     });
   }
   ~WebViewTest() override { router_.shutdown(); }
@@ -104,6 +121,7 @@ class WebViewTest : public ::testing::Test {
   std::vector<std::string> opened_;
   std::vector<std::pair<HRESULT, std::string>> failures_;
   WebViewOptions options_;
+  std::optional<std::int64_t> idle_ms_ = 0;
   Shell shell_;
 };
 
@@ -323,6 +341,68 @@ TEST_F(WebViewTest, ACommandIsRoutedAndAnsweredExactlyOnceThroughExecuteScript) 
   EXPECT_TRUE(runtime_.executed[2].starts_with("console.error(")) << runtime_.executed[2];
   runtime_.settle();
   EXPECT_EQ(runtime_.executed.size(), 3u);
+}
+
+// The page's news of the user, as the page's listener receives it: the detail's name and instant.
+std::string host_action_of(const std::string& script) {
+  const auto start = script.find("{\"at\":");
+  if (!script.starts_with("document.dispatchEvent(") || start == std::string::npos) return "";
+  return script.substr(start, script.find('}', start) - start + 1);
+}
+
+TEST_F(WebViewTest, LockSuspendAndIdleTimeReachThePageOnlyWhileItWatches) {
+  open();
+  const HWND window = shell_.window();
+  const auto page_says = [&](const wchar_t* message) {
+    const std::size_t before = runtime_.executed.size();
+    runtime_.post_message(L"https://kelvra.localhost/", message);
+    settle_until_executed(before + 1);
+    return runtime_.executed.back();
+  };
+  EXPECT_NE(page_says(LR"({"cmd":"awaySources","callback":1,"error":2})")
+                .find(R"({"available":true,"reason":""})"),
+            std::string::npos);
+  const auto news = [&](UINT message, WPARAM wparam) {
+    const std::size_t before = runtime_.executed.size();
+    PostMessageW(window, message, wparam, 0);
+    // The window tells the page while it handles the message, so once the loop has run dry
+    // whatever it was going to say has been said.
+    runtime_.settle();
+    return runtime_.executed.size() > before ? host_action_of(runtime_.executed.back()) : "";
+  };
+
+  // Not watched: nothing is said.
+  EXPECT_EQ(news(WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK), "");
+  EXPECT_EQ(news(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK), "");
+
+  EXPECT_NE(page_says(LR"({"cmd":"watchAway","callback":3,"error":4,"idleSeconds":60})")
+                .find("window[\"_3\"]"),
+            std::string::npos);
+  const auto name_of = [](const std::string& detail) {
+    return detail.substr(detail.find("\"name\":") + 7);
+  };
+  EXPECT_EQ(name_of(news(WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK)), "\"away\"}");
+  EXPECT_EQ(name_of(news(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK)), "\"back\"}");
+  EXPECT_EQ(name_of(news(WM_POWERBROADCAST, PBT_APMSUSPEND)), "\"away\"}");
+  EXPECT_EQ(name_of(news(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC)), "\"back\"}");
+
+  // Idle for two minutes: away as of the last input, two minutes before now.
+  idle_ms_ = 120'000;
+  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const std::string away = news(WM_TIMER, kIdleTimer);
+  ASSERT_EQ(name_of(away), "\"away\"}");
+  const long long at = std::stoll(away.substr(6));
+  EXPECT_LE(std::llabs(at - (before - 120'000)), 2'000) << away;
+  idle_ms_ = 500;
+  EXPECT_EQ(name_of(news(WM_TIMER, kIdleTimer)), "\"back\"}");
+
+  // Stopped: the idle time is no longer read and the window's messages say nothing.
+  page_says(LR"({"cmd":"watchAway","callback":5,"error":6,"idleSeconds":0})");
+  idle_ms_ = 600'000;
+  EXPECT_EQ(news(WM_TIMER, kIdleTimer), "");
+  EXPECT_EQ(news(WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK), "");
 }
 
 TEST_F(WebViewTest, MessagesFromAnotherOriginOrUnderAForeignPageAreRefused) {

@@ -102,7 +102,7 @@ export function DataFileButtons() {
   };
 
   return (
-    <div className="absolute right-44 bottom-5 left-5 flex items-center gap-2 text-left">
+    <div className="flex min-w-0 flex-1 items-center gap-2 text-left">
       <button type="button" className={buttonLook} disabled={busy} onClick={exportData}>
         Export data
       </button>

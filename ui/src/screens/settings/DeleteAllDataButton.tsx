@@ -2,7 +2,7 @@ import { ModalDialog } from '../../common/ModalDialog';
 import { DeleteAllDataPrompt } from './DeleteAllDataPrompt';
 
 const triggerLook = [
-  'absolute right-5 bottom-5 h-10 rounded-xl px-1 transition duration-100',
+  'h-10 shrink-0 rounded-xl px-1 transition duration-100',
   'bg-[#b91c1c]/30 text-font/30 shadow-sm shadow-[#dc2626]/30',
   'hover:bg-[#b91c1c]/80 hover:text-font/80 hover:shadow-[#b91c1c]/80',
   'active:bg-[#b91c1c] active:text-font active:shadow-[#b91c1c]',

@@ -2,15 +2,21 @@ import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { CommandMessage } from '../../host/invoke';
-import { desktopSettingsStore } from '../../state/desktopSettingsStore';
+import { createDesktopSettingsStore, desktopSettingsStore } from '../../state/desktopSettingsStore';
 import { HostFailure, installFakeHost } from '../../test/fakeHost';
 import { DesktopOptions } from './DesktopOptions';
 
 const KEEP = 'Keep running in the panel when the window is closed';
 const LOGIN = 'Start Kelvra when I log in';
+const AWAY = "Pause the pomodoro when I'm away";
+const MINUTES = 'Minutes without input before I count as away';
 
 describe('DesktopOptions', () => {
-  beforeEach(() => desktopSettingsStore.getState().setKeepRunning(false));
+  beforeEach(() => {
+    desktopSettingsStore.getState().setKeepRunning(false);
+    desktopSettingsStore.getState().setPauseWhenAway(false);
+    desktopSettingsStore.getState().setAwayMinutes(5);
+  });
 
   it('keeps the program running in the panel only when asked, and remembers it', async () => {
     installFakeHost(() => false);
@@ -19,7 +25,10 @@ describe('DesktopOptions', () => {
     expect(box).not.toBeChecked();
     await userEvent.click(box);
     expect(box).toBeChecked();
-    expect(JSON.parse(localStorage.getItem('desktop')!)).toEqual({ state: { keepRunning: true }, version: 0 });
+    expect(JSON.parse(localStorage.getItem('desktop')!)).toEqual({
+      state: { keepRunning: true, pauseWhenAway: false, awayMinutes: 5 },
+      version: 0,
+    });
   });
 
   it('shows what the host says of starting at login, changes it there, and says when that failed', async () => {
@@ -27,6 +36,7 @@ describe('DesktopOptions', () => {
     const sent: CommandMessage[] = [];
     installFakeHost((message) => {
       sent.push(message);
+      if (message.cmd === 'awaySources') return { available: false, reason: 'none here' };
       if (message.cmd === 'startAtLogin') return atLogin;
       if (message.enabled === true) throw new HostFailure('cannot create /home/a/.config/autostart: Permission denied');
       atLogin = false;
@@ -49,5 +59,55 @@ describe('DesktopOptions', () => {
     ).toBeInTheDocument();
     expect(box).not.toBeChecked();
     expect(box).toBeEnabled();
+  });
+
+  it('pauses when away only when asked and the host can tell, with minutes from 1 to 30 that are kept', async () => {
+    installFakeHost((message) => (message.cmd === 'awaySources' ? { available: true, reason: '' } : false));
+    render(<DesktopOptions />);
+    const box = screen.getByRole('checkbox', { name: AWAY });
+    expect(box).toBeDisabled();
+    await waitFor(() => expect(box).toBeEnabled());
+    expect(box).not.toBeChecked();
+    await userEvent.click(box);
+    await userEvent.click(screen.getByRole('button', { name: `Decrease ${MINUTES}` }));
+    expect(screen.getByRole('group', { name: MINUTES })).toHaveTextContent('4');
+    expect(JSON.parse(localStorage.getItem('desktop')!).state).toEqual({
+      keepRunning: false,
+      pauseWhenAway: true,
+      awayMinutes: 4,
+    });
+  });
+
+  it.each([
+    [{ available: false, reason: 'no screen saver, session manager or idle time on this desktop' }, 'no screen saver'],
+    [new HostFailure('command awaySources not found'), 'command awaySources not found'],
+  ])('shows the setting unavailable with the reason: %j', async (answer, reason) => {
+    installFakeHost((message) => {
+      if (message.cmd !== 'awaySources') return false;
+      if (answer instanceof HostFailure) throw answer;
+      return answer;
+    });
+    render(<DesktopOptions />);
+    expect(await screen.findByText(new RegExp(`^Pausing when away is not available: ${reason}`))).toBeInTheDocument();
+    expect(screen.getByRole('checkbox', { name: AWAY })).toBeDisabled();
+    expect(screen.queryByRole('group', { name: MINUTES })).toBeNull();
+  });
+});
+
+describe('the stored desktop settings', () => {
+  it.each([
+    ['whole minutes in range', { keepRunning: true, pauseWhenAway: true, awayMinutes: 30 }, [true, true, 30]],
+    ['minutes out of range', { pauseWhenAway: true, awayMinutes: 31 }, [false, true, 5]],
+    ['minutes not whole', { awayMinutes: 2.5 }, [false, false, 5]],
+    ['fields of the wrong type', { keepRunning: 'yes', pauseWhenAway: 1, awayMinutes: '10' }, [false, false, 5]],
+    ['an older form', { keepRunning: true }, [true, false, 5]],
+  ])('takes only what the screen could have saved: %s', (_case, state, [keepRunning, pauseWhenAway, awayMinutes]) => {
+    localStorage.setItem('desktop', JSON.stringify({ state, version: 0 }));
+    const restored = createDesktopSettingsStore().getState();
+    expect([restored.keepRunning, restored.pauseWhenAway, restored.awayMinutes]).toEqual([
+      keepRunning,
+      pauseWhenAway,
+      awayMinutes,
+    ]);
   });
 });

@@ -1,7 +1,10 @@
 import { useEffect, useId, useState } from 'react';
-import { setStartAtLogin, startsAtLogin } from '../../host/desktop';
+import { StepCounter } from '../../common/StepCounter';
+import { awaySources, setStartAtLogin, startsAtLogin } from '../../host/desktop';
 import { failureText } from '../../host/invoke';
-import { desktopSettingsStore } from '../../state/desktopSettingsStore';
+import { AWAY_MINUTES, desktopSettingsStore } from '../../state/desktopSettingsStore';
+
+const AWAY_MINUTES_LABEL = 'Minutes without input before I count as away';
 
 function Option({
   label,
@@ -33,10 +36,74 @@ function Option({
 }
 
 /**
+ * Whether a pomodoro pauses while the user is away, and after how many idle minutes; shown
+ * unavailable, with the host's reason, on a desktop that cannot tell.
+ */
+function AwayOption() {
+  const pauseWhenAway = desktopSettingsStore((s) => s.pauseWhenAway);
+  const setPauseWhenAway = desktopSettingsStore((s) => s.setPauseWhenAway);
+  const awayMinutes = desktopSettingsStore((s) => s.awayMinutes);
+  const setAwayMinutes = desktopSettingsStore((s) => s.setAwayMinutes);
+  // Unknown until the host has said; the box stays disabled until then.
+  const [available, setAvailable] = useState<boolean | null>(null);
+  const [reason, setReason] = useState('');
+
+  useEffect(() => {
+    let live = true;
+    awaySources().then(
+      (sources) => {
+        if (!live) return;
+        setAvailable(sources.available);
+        setReason(sources.available ? '' : sources.reason);
+      },
+      (error: unknown) => {
+        if (!live) return;
+        setAvailable(false);
+        setReason(failureText(error));
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  return (
+    <>
+      <Option
+        label="Pause the pomodoro when I'm away"
+        checked={pauseWhenAway}
+        disabled={available !== true}
+        onChange={setPauseWhenAway}
+      />
+      {available && (
+        <div className="flex w-full items-center justify-between gap-5">
+          <span className="text-xs text-font/80">Away after this many minutes without input:</span>
+          <StepCounter
+            count={awayMinutes}
+            setCount={setAwayMinutes}
+            min={AWAY_MINUTES.min}
+            max={AWAY_MINUTES.max}
+            by={AWAY_MINUTES.step}
+            label={AWAY_MINUTES_LABEL}
+          />
+        </div>
+      )}
+      {available === false && (
+        <p role="status" className="w-full text-xs text-font/70">
+          Pausing when away is not available: {reason}
+        </p>
+      )}
+    </>
+  );
+}
+
+/**
  * How the program lives on the desktop: whether closing the window leaves it running in the
- * panel (kept by the page), and whether it starts at login (an autostart entry the host keeps).
+ * panel (kept by the page), whether it starts at login (an autostart entry the host keeps), and
+ * whether time away counts.
  */
 export function DesktopOptions() {
+  const headingId = useId();
   const keepRunning = desktopSettingsStore((s) => s.keepRunning);
   const setKeepRunning = desktopSettingsStore((s) => s.setKeepRunning);
   // Unknown until the host has said; the box stays disabled until then.
@@ -67,8 +134,13 @@ export function DesktopOptions() {
   };
 
   return (
-    <fieldset className="absolute right-5 bottom-16 left-5 flex flex-wrap items-center gap-x-5 gap-y-1 text-left">
-      <legend className="sr-only">Desktop</legend>
+    <section
+      aria-labelledby={headingId}
+      className="card flex w-full max-w-sm flex-col items-start gap-3 p-5 text-left md:px-10"
+    >
+      <h2 id={headingId} className="text-lg font-medium">
+        Desktop
+      </h2>
       <Option
         label="Keep running in the panel when the window is closed"
         checked={keepRunning}
@@ -81,10 +153,11 @@ export function DesktopOptions() {
         onChange={changeAtLogin}
       />
       {problem && (
-        <p role="status" className="w-full truncate text-xs text-font/70" title={problem}>
+        <p role="status" className="w-full text-xs text-font/70">
           {problem}
         </p>
       )}
-    </fieldset>
+      <AwayOption />
+    </section>
   );
 }

@@ -49,10 +49,11 @@ describe('with a panel on the session bus', () => {
   let app;
   let home;
   before(async () => {
-    bus = await startSessionBus();
-    panel = await startPanel(bus);
+    // Where systemd's user session puts the bus, as a desktop has it.
     home = makeHome();
     seedOneTask(home);
+    bus = await startSessionBus({ socket: path.join(home.dirs.runtime, 'bus') });
+    panel = await startPanel(bus);
     app = await launch({ home, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
   });
   after(async () => {

@@ -31,6 +31,7 @@
 int main() {
   using namespace kelvra;
   app::HostConfig config = app::make_host_config();
+  platform::prepare_process(config);
 #ifdef KELVRA_RENDER_NODE_DIR
   // Benchmark builds that take this machine for one with a GPU (see host/executable.cmake).
   config.render_node_dir = KELVRA_RENDER_NODE_DIR;

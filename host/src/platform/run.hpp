@@ -7,6 +7,11 @@
 
 namespace kelvra::platform {
 
+// Makes every decision about the process's environment (variables that libraries and started
+// programs read) while the process is still the only thread. The first call in main(), after the
+// configuration is made and before anything starts a thread.
+void prepare_process(const app::HostConfig& config);
+
 // Opens the window, serves the private origin with `assets`, carries page commands to `router`
 // and runs the event loop. Returns the process's exit status: 0 after the window is closed, 1
 // (with the fatal message on standard error) when the shell cannot run.

@@ -107,20 +107,6 @@ void on_activate(GApplication* application, gpointer data) {
   }
 }
 
-// WebKit's web process puts an MPRIS player of its own on the session bus for every audio
-// session of the page, and for the page's Web Audio loops it reads "Stopped" and ignores every
-// command (measured with WebKitGTK 2.50: navigator.mediaSession does not reach it either). The
-// program's own player (media_player.cpp) is the one that works; so that media keys never go to
-// a dead one, the web process gets no session bus: WebKit hands the sandbox a bus only when
-// DBUS_SESSION_BUS_ADDRESS is set as it starts the web process. This process keeps the
-// connection it has already made (the application's, shared by GIO) for its own services.
-// Screen readers are not cut off: the page's accessible tree reaches the accessibility bus
-// through this process all the same (the same tree, node for node, with or without the bus).
-void keep_web_process_off_the_session_bus() {
-  if (g_application_get_default() && g_application_get_dbus_connection(g_application_get_default()))
-    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
-}
-
 int run_shell(const app::HostConfig& config, channel::Router& router,
               const assets::AssetHandler& assets) {
   // Composited through a software rasteriser, the page cost several times the CPU, memory and
@@ -171,7 +157,6 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
     return fail(config, std::string("cannot register with the session bus: ") +
                             (error ? error->message : "unknown error"));
   }
-  keep_web_process_off_the_session_bus();
   // A second start hands its activation to the running instance and ends here with 0.
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   // Close the databases while the rest of the process still stands.

@@ -35,9 +35,14 @@ async function chooseTask(driver) {
   await visible(driver, byText('Working on'));
 }
 
+const KEEP_RUNNING = '//label[.="Keep running in the panel when the window is closed"]';
+const keepRunningBox = (driver) => driver.findElement(By.xpath(`${KEEP_RUNNING}/preceding-sibling::input`));
+
 async function turnOnKeepRunning(driver) {
   await goTo(driver, 'Settings');
-  const label = '//label[.="Keep running in the panel when the window is closed"]';
+  const label = KEEP_RUNNING;
+  await visible(driver, By.xpath(label));
+  await waitFor(async () => (await keepRunningBox(driver)).isEnabled(), { what: 'keep running to be offered' });
   await (await visible(driver, By.xpath(label))).click();
   assert.equal(await driver.findElement(By.xpath(`${label}/preceding-sibling::input`)).isSelected(), true);
   await goTo(driver, 'Home');
@@ -75,23 +80,33 @@ describe('with a panel on the session bus', () => {
     );
     assert.equal(ready.label, '');
     assert.equal(entry(ready, 'Quit').enabled, true);
+    const appIcon = ready.icon;
+    assert.equal(appIcon, 'app.kelvra.Kelvra');
 
     panel.click('Start timer');
     await visible(driver, buttonNamed('Pause'));
+    // The icon shows the phase's progress from its start: a 64-pixel image in the item's own
+    // theme folder, drawn again no sooner than a minute later.
+    const drawn = await waitFor(() => /-progress-[ab]$/.test(panel.item().icon) && panel.item(), {
+      what: 'the progress icon',
+    });
+    const png = readFileSync(path.join(drawn.iconPath, 'hicolor', '64x64', 'apps', `${drawn.icon}.png`));
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [64, 64]);
     const first = await waitFor(() => /^2[45]:\d\d$/.test(panel.item().label) && panel.item().label, {
       what: 'the time left in the label',
     });
     await waitFor(() => panel.item().label !== first, { what: 'the label to count down' });
-    assert.equal(panel.item().title, 'Pomodoro — write the report');
+    assert.match(panel.item().title, /^2[45]:\d\d left · Pomodoro · write the report$/);
 
     panel.click('Pause timer');
     await visible(driver, byText('start pomodoro'));
+    assert.equal(panel.item().icon, drawn.icon);
     const shown = await ringText(driver);
     await waitFor(() => panel.item().label === shown, { what: 'the label to show the paused time' });
     // A paused timer's label stands still: it is read again after more than a second.
     await sleep(1500);
     assert.deepEqual([panel.item().label, await ringText(driver)], [shown, shown]);
-    assert.equal(panel.item().title, 'Pomodoro (paused) — write the report');
+    assert.equal(panel.item().title, `${shown} left · Pomodoro (paused) · write the report`);
 
     panel.click('Hide Kelvra');
     await waitFor(() => !mapped(app), { what: 'the window to hide' });
@@ -189,37 +204,53 @@ describe('with a panel on the session bus', () => {
 });
 
 describe('closing ends the program', () => {
-  // Each case: its panel (or none), whether the setting is on, and the home's cache folder.
-  const cases = [
-    { name: 'with the setting off, even with a panel', panel: true, keepRunning: false },
-    { name: 'without a panel, even with the setting on', panel: false, keepRunning: true },
-  ];
-  for (const c of cases) {
-    test(c.name, async () => {
-      const bus = await startSessionBus();
-      const panel = c.panel ? await startPanel(bus) : null;
-      const home = makeHome();
-      seedOneTask(home);
-      if (c.panel) {
-        // No folder can be made for the icon: the item still shows, with the panel's own stand-in.
-        writeFileSync(path.join(home.dirs.cache, 'app.kelvra.Kelvra'), 'not a folder');
-      }
-      const app = await launch({ home, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
-      try {
-        await chooseTask(app.driver);
-        if (c.keepRunning) await turnOnKeepRunning(app.driver);
-        if (panel) await waitFor(() => panel.item().registered, { what: 'the item to register' });
-        await visible(app.driver, byText('start pomodoro'));
-        closeWindow(app);
-        await waitForExit(app.pid);
-      } finally {
-        await app.quit();
-        await panel?.stop();
-        await bus.stop();
-        home.remove();
-      }
-    });
-  }
+  test('with the setting off, even with a panel', async () => {
+    const bus = await startSessionBus();
+    const panel = await startPanel(bus);
+    const home = makeHome();
+    seedOneTask(home);
+    // No folder can be made for the icon: the item still shows, with the panel's own stand-in.
+    writeFileSync(path.join(home.dirs.cache, 'app.kelvra.Kelvra'), 'not a folder');
+    const app = await launch({ home, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    try {
+      await chooseTask(app.driver);
+      await waitFor(() => panel.item().registered, { what: 'the item to register' });
+      await visible(app.driver, byText('start pomodoro'));
+      closeWindow(app);
+      await waitForExit(app.pid);
+    } finally {
+      await app.quit();
+      await panel.stop();
+      await bus.stop();
+      home.remove();
+    }
+  });
+
+  test('without a panel, where keep running shows as unavailable, even when it was chosen before', async () => {
+    const bus = await startSessionBus();
+    const home = makeHome();
+    seedOneTask(home);
+    const app = await launch({ home, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    try {
+      // Chosen on a desktop that had a panel: the page keeps the choice in its local storage.
+      await app.driver.executeScript(
+        'localStorage.setItem("desktop", JSON.stringify({ state: { keepRunning: true }, version: 0 })); location.reload();',
+      );
+      await chooseTask(app.driver);
+      await goTo(app.driver, 'Settings');
+      await visible(app.driver, byText('Unavailable: no panel on this desktop shows Kelvra.'));
+      const box = await keepRunningBox(app.driver);
+      assert.deepEqual([await box.isEnabled(), await box.isSelected()], [false, false]);
+      await goTo(app.driver, 'Home');
+      await visible(app.driver, byText('start pomodoro'));
+      closeWindow(app);
+      await waitForExit(app.pid);
+    } finally {
+      await app.quit();
+      await bus.stop();
+      home.remove();
+    }
+  });
 });
 
 describe('start at login', () => {

@@ -74,10 +74,15 @@ int main() {
 #ifndef _WIN32
   // The panel indicator, the media controls and the autostart entry are the Linux desktop's for
   // now; on Windows the page finds these commands unknown and shows start at login as unavailable.
-  router.add_command("showPresence", [presence = platform::desktop_presence(config)](
-                                         const channel::Json& message, channel::Reply reply) {
-    reply(app::show_presence(message, presence));
-  });
+  const platform::DesktopPresence desktop = platform::desktop_presence(config);
+  router.add_command("showPresence",
+                     [show = desktop.show](const channel::Json& message, channel::Reply reply) {
+                       reply(app::show_presence(message, show));
+                     });
+  router.add_command("panelShown",
+                     [shown = desktop.panel_shown](const channel::Json&, channel::Reply reply) {
+                       reply(channel::Outcome::success(shown()));
+                     });
   const app::AutostartPlace autostart = app::autostart_place(config);
   router.add_command("startAtLogin", [autostart](const channel::Json&, channel::Reply reply) {
     reply(app::start_at_login(autostart));

@@ -7,7 +7,8 @@ import { createOwnedActions } from './ownedActions';
 
 export const HOST_ACTION_EVENT = 'kelvra-host-action';
 
-const HOST_ACTIONS = ['startTimer', 'pauseTimer', 'playSounds', 'pauseSounds'] as const;
+// panelChanged: a panel came to show the program's item, or the one that showed it went.
+const HOST_ACTIONS = ['startTimer', 'pauseTimer', 'playSounds', 'pauseSounds', 'panelChanged'] as const;
 export type HostAction = (typeof HOST_ACTIONS)[number];
 
 const owned = createOwnedActions<HostAction>();

@@ -9,6 +9,7 @@ const presence = (label: string, extra: Partial<Presence> = {}): Presence => ({
   sounds: [],
   soundsPlaying: false,
   keepRunning: false,
+  progress: null,
   ...extra,
 });
 

@@ -4,7 +4,7 @@ import { invoke } from './invoke';
 export interface Presence {
   /** The time left while a phase runs or is paused ("24:13"); empty otherwise. */
   label: string;
-  /** The phase and the task. */
+  /** The time left, the phase and the task, for panels that show a tooltip only. */
   tooltip: string;
   canStartTimer: boolean;
   canPauseTimer: boolean;
@@ -13,10 +13,17 @@ export interface Presence {
   soundsPlaying: boolean;
   /** Closing the window leaves the program running in the panel. */
   keepRunning: boolean;
+  /** How much of the running or paused phase has passed, 0 to 1, for the panel icon; else null. */
+  progress: number | null;
 }
 
 export function showPresence(presence: Presence): Promise<null> {
   return invoke<null>('showPresence', { ...presence });
+}
+
+/** Whether a panel on the desktop shows the program's item, which keep running needs. */
+export function panelShown(): Promise<boolean> {
+  return invoke<boolean>('panelShown');
 }
 
 /** Whether the program starts when the user logs in. */

@@ -446,27 +446,38 @@ describe('FocusTimer on the desktop', () => {
   it('runs and pauses from the host as from its buttons, and tells the desktop the time left', () => {
     render(<Listener />);
     setup(DEFAULT_SETTINGS, makeTask({ name: 'write the report' }));
-    expect(shown()).toEqual({ label: '', tooltip: 'Pomodoro — write the report', canStart: true, canPause: false });
+    expect(shown()).toEqual({
+      label: '',
+      tooltip: 'Pomodoro · write the report',
+      progress: null,
+      canStart: true,
+      canPause: false,
+    });
 
     ask('startTimer');
     expect(face()).toBe('Pause + Reset');
     advance(2000);
     expect(shown()).toEqual({
       label: '24:58',
-      tooltip: 'Pomodoro — write the report',
+      tooltip: '24:58 left · Pomodoro · write the report',
+      progress: 2 / 1500,
       canStart: false,
       canPause: true,
     });
 
     ask('pauseTimer');
     expect(face()).toBe('start pomodoro');
-    expect(shown()).toMatchObject({ label: '24:58', tooltip: 'Pomodoro (paused) — write the report', canStart: true });
+    expect(shown()).toMatchObject({
+      label: '24:58',
+      tooltip: '24:58 left · Pomodoro (paused) · write the report',
+      canStart: true,
+    });
 
     // Without a task the host can do nothing, as the buttons cannot.
     act(() => currentTaskStore.getState().setCurrentTask(null));
     ask('startTimer');
     expect(face()).toBe('shose a task');
-    expect(shown()).toMatchObject({ canStart: false, canPause: false, tooltip: 'Pomodoro (paused)' });
+    expect(shown()).toMatchObject({ canStart: false, canPause: false, tooltip: '24:58 left · Pomodoro (paused)' });
   });
 
   it('leaves the desktop nothing to show once the timer is gone', () => {
@@ -482,11 +493,44 @@ describe('timerPresenceText', () => {
     pomodoroCount: 0,
   });
   it.each([
-    ['a stopped pomodoro at its full length', clock('pomodoro', 1500), false, 'deep work', '', 'Pomodoro — deep work'],
-    ['a running pomodoro', clock('pomodoro', 545), true, 'deep work', '9:05', 'Pomodoro — deep work'],
-    ['a paused short break', clock('shortBreak', 299), false, 'deep work', '4:59', 'Short break (paused) — deep work'],
-    ['a long break without a task', clock('longBreak', 900), false, undefined, '', 'Long break'],
-  ])('%s', (_case, c, running, task, label, tooltip) => {
-    expect(timerPresenceText(c, DEFAULT_SETTINGS, running, task)).toEqual({ label, tooltip });
+    [
+      'a stopped pomodoro at its full length',
+      clock('pomodoro', 1500),
+      false,
+      'deep work',
+      '',
+      'Pomodoro · deep work',
+      null,
+    ],
+    [
+      'a running pomodoro',
+      clock('pomodoro', 545),
+      true,
+      'deep work',
+      '9:05',
+      '9:05 left · Pomodoro · deep work',
+      955 / 1500,
+    ],
+    [
+      'a paused short break',
+      clock('shortBreak', 299),
+      false,
+      'deep work',
+      '4:59',
+      '4:59 left · Short break (paused) · deep work',
+      1 / 300,
+    ],
+    ['a long break without a task', clock('longBreak', 900), false, undefined, '', 'Long break', null],
+    [
+      'a running pomodoro at its very start',
+      clock('pomodoro', 1500),
+      true,
+      'deep work',
+      '25:00',
+      '25:00 left · Pomodoro · deep work',
+      0,
+    ],
+  ])('%s', (_case, c, running, task, label, tooltip, progress) => {
+    expect(timerPresenceText(c, DEFAULT_SETTINGS, running, task)).toEqual({ label, tooltip, progress });
   });
 });

@@ -58,18 +58,24 @@ export function phaseEndAnnouncement(ended: TimerPhase, next: TimerClock, taskCo
 
 /**
  * The timer in the desktop's panel: the time left while a phase runs or is paused (stopped short
- * of its full length), and a tooltip naming the phase and the task.
+ * of its full length), and a tooltip with that time, the phase and the task ("24:13 left ·
+ * Pomodoro · write the report"). Panels that draw no label (XFCE's, KDE's) show the tooltip only.
+ * The progress (how much of the phase has passed, for the panel icon's ring) is null while no
+ * phase is under way.
  */
 export function timerPresenceText(
   clock: TimerClock,
   settings: Settings,
   running: boolean,
   taskName: string | undefined,
-): { label: string; tooltip: string } {
-  const paused = !running && clock.remainingSeconds !== phaseSeconds(clock.phase, settings);
+): { label: string; tooltip: string; progress: number | null } {
+  const full = phaseSeconds(clock.phase, settings);
+  const paused = !running && clock.remainingSeconds !== full;
   const label = running || paused ? formatRemaining(clock.remainingSeconds) : '';
   const phase = `${PHASE_NAMES[clock.phase]}${paused ? ' (paused)' : ''}`;
-  return { label, tooltip: taskName === undefined ? phase : `${phase} — ${taskName}` };
+  const parts = [label && `${label} left`, phase, taskName ?? ''].filter((part) => part !== '');
+  const progress = running || paused ? Math.min(1, Math.max(0, (full - clock.remainingSeconds) / full)) : null;
+  return { label, tooltip: parts.join(' · '), progress };
 }
 
 const RING_STROKE = 15;
@@ -231,12 +237,12 @@ export function FocusTimer({
     if (currentTask) pause();
   });
   const hasTask = currentTask !== null;
-  const { label, tooltip } = timerPresenceText(clock, settings, isRunning, (run?.task ?? currentTask)?.name);
+  const { label, tooltip, progress } = timerPresenceText(clock, settings, isRunning, (run?.task ?? currentTask)?.name);
   useEffect(() => {
     presenceStore
       .getState()
-      .setTimer({ label, tooltip, canStart: hasTask && !isRunning, canPause: hasTask && isRunning });
-  }, [label, tooltip, hasTask, isRunning]);
+      .setTimer({ label, tooltip, progress, canStart: hasTask && !isRunning, canPause: hasTask && isRunning });
+  }, [label, tooltip, progress, hasTask, isRunning]);
   useEffect(() => () => presenceStore.getState().setTimer(null), []);
 
   // Start, Pause and Reset replace one another (as does a phase's end); a keyboard user keeps

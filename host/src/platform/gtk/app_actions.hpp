@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string_view>
+
 #include "platform/gtk/message_channel.hpp"
 
 namespace kelvra::platform {
@@ -25,5 +27,9 @@ void install_app_actions(GtkApplication* application, GtkWindow* window, Message
 // the action is disabled.
 void activate_app_action(const char* name);
 void set_app_action_enabled(const char* name, bool enabled);
+
+// Tells the page `page_action` (one of its host actions) through the channel of the
+// application's window; nothing before the actions are installed.
+void post_to_page(std::string_view page_action);
 
 }  // namespace kelvra::platform

@@ -1,6 +1,7 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
+import { HOST_ACTION_EVENT, useHostActionListener } from '../../common/hostActions';
 import type { CommandMessage } from '../../host/invoke';
 import { desktopSettingsStore } from '../../state/desktopSettingsStore';
 import { HostFailure, installFakeHost } from '../../test/fakeHost';
@@ -9,23 +10,66 @@ import { DesktopOptions } from './DesktopOptions';
 const KEEP = 'Keep running in the panel when the window is closed';
 const LOGIN = 'Start Kelvra when I log in';
 
+function Listener() {
+  useHostActionListener();
+  return null;
+}
+
 describe('DesktopOptions', () => {
   beforeEach(() => desktopSettingsStore.getState().setKeepRunning(false));
 
   it('keeps the program running in the panel only when asked, and remembers it', async () => {
-    installFakeHost(() => false);
+    installFakeHost((message) => message.cmd === 'panelShown');
     render(<DesktopOptions />);
     const box = screen.getByRole('checkbox', { name: KEEP });
     expect(box).not.toBeChecked();
+    await waitFor(() => expect(box).toBeEnabled());
     await userEvent.click(box);
     expect(box).toBeChecked();
     expect(JSON.parse(localStorage.getItem('desktop')!)).toEqual({ state: { keepRunning: true }, version: 0 });
+  });
+
+  it('shows keep running as unavailable while no panel shows the program, and offers it once one does', async () => {
+    desktopSettingsStore.getState().setKeepRunning(true);
+    let shown = false;
+    installFakeHost((message) => (message.cmd === 'panelShown' ? shown : false));
+    render(
+      <>
+        <Listener />
+        <DesktopOptions />
+      </>,
+    );
+    const box = screen.getByRole('checkbox', { name: KEEP });
+    await waitFor(() => expect(box).toHaveAccessibleDescription('Unavailable: no panel on this desktop shows Kelvra.'));
+    expect(box).toBeDisabled();
+    expect(box).not.toBeChecked();
+
+    shown = true;
+    act(() => {
+      document.dispatchEvent(new CustomEvent(HOST_ACTION_EVENT, { detail: 'panelChanged' }));
+    });
+    await waitFor(() => expect(box).toBeEnabled());
+    // The choice made before is kept and shows again.
+    expect(box).toBeChecked();
+    expect(box).not.toHaveAccessibleDescription();
+  });
+
+  it('shows keep running as unavailable where the host has no panel at all', async () => {
+    installFakeHost((message) => {
+      if (message.cmd === 'panelShown') throw new HostFailure('unknown command panelShown');
+      return false;
+    });
+    render(<DesktopOptions />);
+    const box = screen.getByRole('checkbox', { name: KEEP });
+    await waitFor(() => expect(box).toHaveAccessibleDescription('Unavailable: no panel on this desktop shows Kelvra.'));
+    expect(box).toBeDisabled();
   });
 
   it('shows what the host says of starting at login, changes it there, and says when that failed', async () => {
     let atLogin = true;
     const sent: CommandMessage[] = [];
     installFakeHost((message) => {
+      if (message.cmd === 'panelShown') return true;
       sent.push(message);
       if (message.cmd === 'startAtLogin') return atLogin;
       if (message.enabled === true) throw new HostFailure('cannot create /home/a/.config/autostart: Permission denied');

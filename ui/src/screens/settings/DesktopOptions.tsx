@@ -1,5 +1,6 @@
 import { useEffect, useId, useState } from 'react';
-import { setStartAtLogin, startsAtLogin } from '../../host/desktop';
+import { useHostAction } from '../../common/hostActions';
+import { panelShown, setStartAtLogin, startsAtLogin } from '../../host/desktop';
 import { failureText } from '../../host/invoke';
 import { desktopSettingsStore } from '../../state/desktopSettingsStore';
 
@@ -7,14 +8,18 @@ function Option({
   label,
   checked,
   disabled = false,
+  note,
   onChange,
 }: {
   label: string;
   checked: boolean;
   disabled?: boolean;
+  /** Why the option cannot be used now, shown beside it. */
+  note?: string;
   onChange: (checked: boolean) => void;
 }) {
   const id = useId();
+  const noteId = useId();
   return (
     <div className="flex items-center gap-2">
       <input
@@ -22,12 +27,18 @@ function Option({
         type="checkbox"
         checked={checked}
         disabled={disabled}
+        aria-describedby={note ? noteId : undefined}
         onChange={(event) => onChange(event.target.checked)}
         className="size-4 accent-main100 focus-ring disabled:opacity-50"
       />
       <label htmlFor={id} className="text-xs text-font/80">
         {label}
       </label>
+      {note && (
+        <span id={noteId} className="text-xs text-font/70">
+          {note}
+        </span>
+      )}
     </div>
   );
 }
@@ -43,6 +54,21 @@ export function DesktopOptions() {
   const [atLogin, setAtLogin] = useState<boolean | null>(null);
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState('');
+  // Keep running needs a panel to bring the window back from; unknown until the host has said.
+  const [panel, setPanel] = useState<boolean | null>(null);
+  const [panelAsked, setPanelAsked] = useState(0);
+  useHostAction('panelChanged', () => setPanelAsked((n) => n + 1));
+
+  useEffect(() => {
+    let live = true;
+    panelShown().then(
+      (shown) => live && setPanel(shown),
+      () => live && setPanel(false),
+    );
+    return () => {
+      live = false;
+    };
+  }, [panelAsked]);
 
   useEffect(() => {
     let live = true;
@@ -71,7 +97,9 @@ export function DesktopOptions() {
       <legend className="sr-only">Desktop</legend>
       <Option
         label="Keep running in the panel when the window is closed"
-        checked={keepRunning}
+        checked={keepRunning && panel === true}
+        disabled={panel !== true}
+        note={panel === false ? 'Unavailable: no panel on this desktop shows Kelvra.' : undefined}
         onChange={setKeepRunning}
       />
       <Option

@@ -19,6 +19,7 @@ export function composePresence(
     sounds: mix.sounds,
     soundsPlaying: mix.playing,
     keepRunning,
+    progress: timer?.progress ?? null,
   };
 }
 

@@ -62,8 +62,8 @@ void PanelIndicator::set_icon(const std::string& name, const std::string& theme_
     icon_dir_ = theme_dir;
     app_indicator_set_icon_theme_path(indicator_.get(), icon_dir_.c_str());
   }
-  app_indicator_set_icon_full(indicator_.get(), (name.empty() ? icon_ : name).c_str(),
-                              title_.c_str());
+  // Described by the product's name; the title beside it says the rest.
+  app_indicator_set_icon_full(indicator_.get(), (name.empty() ? icon_ : name).c_str(), "Kelvra");
 }
 
 PanelIndicator::~PanelIndicator() { g_signal_handlers_disconnect_by_data(indicator_.get(), this); }

@@ -127,7 +127,7 @@ function withoutBusVariable(home, binary) {
 
 /**
  * Starts WebKitWebDriver and a session on the executable, on the test desktop. Options: env
- * (extra variables for the app), home (reuse a home from makeHome), binary.
+ * (extra variables for the app), home (reuse a home from makeHome), binary, args (the program's).
  * Returns { driver, pid, home, display, env, quit } where pid is the app's process id.
  */
 export async function launch(options = {}) {
@@ -174,7 +174,7 @@ export async function launch(options = {}) {
     }
     const driver = await new Builder()
       .usingServer(server)
-      .withCapabilities({ browserName: 'Kelvra', 'webkitgtk:browserOptions': { binary, args: [] } })
+      .withCapabilities({ browserName: 'Kelvra', 'webkitgtk:browserOptions': { binary, args: options.args ?? [] } })
       .build();
     let quitDone = false;
     const quitDriver = async () => {

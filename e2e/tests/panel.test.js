@@ -3,12 +3,13 @@
 // player; the sounds are heard on the test desktop's null sink.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { isAlive, launch, makeHome, sleep, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
-import { startSessionBus } from '../lib/bus.js';
+import { isAlive, kelvraBinary, launch, makeHome, sleep, waitFor, waitForExit, windowsOf } from '../lib/harness.js';
+import { startSessionBus, stop as stopProcess } from '../lib/bus.js';
 import { startPanel } from '../lib/panel.js';
 import { buttonNamed, byText, goTo, openSoundSidebar, seedOneTask, visible } from '../lib/page.js';
 import { dbfs, record, requireSink, rms } from '../lib/sound.js';
@@ -253,28 +254,120 @@ describe('closing ends the program', () => {
   });
 });
 
-describe('start at login', () => {
-  test('the setting writes a valid autostart entry and removes it again', async () => {
+describe('started in the panel (--hidden)', () => {
+  test('with a panel, no window maps and the item is there to show it', async () => {
     const home = makeHome();
     seedOneTask(home);
-    const entryFile = path.join(home.dirs.config, 'autostart', 'app.kelvra.Kelvra.desktop');
-    const app = await launch({ home });
+    const bus = await startSessionBus({ socket: path.join(home.dirs.runtime, 'bus') });
+    const panel = await startPanel(bus);
+    const app = await launch({ home, args: ['--hidden'], env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
     try {
-      await goTo(app.driver, 'Settings');
-      await visible(app.driver, By.xpath('//label[.="Start Kelvra when I log in"]'));
-      const box = By.xpath('//label[.="Start Kelvra when I log in"]/preceding-sibling::input');
-      await waitFor(async () => (await app.driver.findElement(box)).isEnabled(), { what: 'the box to be ready' });
-      await (await visible(app.driver, By.xpath('//label[.="Start Kelvra when I log in"]'))).click();
-      await waitFor(() => existsSync(entryFile), { what: 'the autostart entry' });
-      execFileSync('desktop-file-validate', [entryFile]);
-      assert.match(readFileSync(entryFile, 'utf8'), /^Exec=\/.*kelvra$/m);
-
-      await waitFor(async () => (await app.driver.findElement(box)).isSelected(), { what: 'the box to be ticked' });
-      await (await visible(app.driver, By.xpath('//label[.="Start Kelvra when I log in"]'))).click();
-      await waitFor(() => !existsSync(entryFile), { what: 'the entry to go' });
+      await waitFor(() => panel.item().registered && entry(panel.item(), 'Show Kelvra'), { what: 'the item' });
+      // The window would show five seconds after the start if no panel had taken the item.
+      const until = Date.now() + 7000;
+      while (Date.now() < until) {
+        assert.equal(mapped(app), false, 'a window mapped');
+        await sleep(100);
+      }
+      panel.click('Show Kelvra');
+      await waitFor(() => mapped(app), { what: 'the window to show' });
+      await visible(app.driver, byText('write the report'));
     } finally {
       await app.quit();
+      await panel.stop();
+      await bus.stop();
       home.remove();
     }
   });
+
+  test('without a panel, the window shows after all', async () => {
+    const home = makeHome();
+    seedOneTask(home);
+    const bus = await startSessionBus({ socket: path.join(home.dirs.runtime, 'bus') });
+    const app = await launch({ home, args: ['--hidden'], env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    try {
+      await waitFor(() => mapped(app), { timeout: 20000, what: 'the window to show' });
+      await visible(app.driver, byText('write the report'));
+    } finally {
+      await app.quit();
+      await bus.stop();
+      home.remove();
+    }
+  });
+});
+
+describe('start at login', () => {
+  let prefix;
+  before(() => {
+    prefix = mkdtempSync(path.join(os.tmpdir(), 'kelvra-prefix-'));
+  });
+  after(() => rmSync(prefix, { recursive: true, force: true }));
+
+  // Each case: the program as it is run, and the Exec line its entry must have.
+  const cases = [
+    {
+      name: 'run from its build folder, the entry starts this very program',
+      installed: false,
+      exec: /^Exec=(\/\S*kelvra)$/m,
+    },
+    { name: 'installed, the entry starts kelvra from PATH', installed: true, exec: /^Exec=(kelvra)$/m },
+  ];
+  for (const c of cases) {
+    test(c.name, async (t) => {
+      let binary = kelvraBinary();
+      const extra = {};
+      if (c.installed) {
+        const buildDir = path.dirname(kelvraBinary());
+        if (!existsSync(path.join(buildDir, 'cmake_install.cmake'))) {
+          t.skip(`${buildDir} is not a CMake build tree`);
+          return;
+        }
+        execFileSync('cmake', ['--install', buildDir, '--prefix', prefix], { stdio: 'ignore' });
+        binary = path.join(prefix, 'bin', 'kelvra');
+        extra.XDG_DATA_DIRS = `${path.join(prefix, 'share')}:/usr/share`;
+      }
+      const home = makeHome();
+      seedOneTask(home);
+      const entryFile = path.join(home.dirs.config, 'autostart', 'app.kelvra.Kelvra.desktop');
+      const bus = await startSessionBus({ socket: path.join(home.dirs.runtime, 'bus') });
+      const app = await launch({ home, binary, env: { ...extra, DBUS_SESSION_BUS_ADDRESS: bus.address } });
+      let started;
+      try {
+        await goTo(app.driver, 'Settings');
+        await visible(app.driver, By.xpath('//label[.="Start Kelvra when I log in"]'));
+        const box = By.xpath('//label[.="Start Kelvra when I log in"]/preceding-sibling::input');
+        await waitFor(async () => (await app.driver.findElement(box)).isEnabled(), { what: 'the box to be ready' });
+        await (await visible(app.driver, By.xpath('//label[.="Start Kelvra when I log in"]'))).click();
+        await waitFor(() => existsSync(entryFile), { what: 'the autostart entry' });
+        execFileSync('desktop-file-validate', [entryFile]);
+        const text = readFileSync(entryFile, 'utf8');
+        const [, command] = c.exec.exec(text) ?? assert.fail(text);
+        if (c.installed) assert.match(text, /^TryExec=kelvra$/m);
+        else assert.doesNotMatch(text, /^TryExec=/m);
+
+        // The session starts the entry's Exec as it finds it on PATH: a window of its own shows.
+        started = spawn(command, [], {
+          env: {
+            ...home.env,
+            ...extra,
+            DISPLAY: app.display.display,
+            PATH: `${path.join(prefix, 'bin')}:${process.env.PATH}`,
+          },
+          stdio: 'ignore',
+        });
+        await waitFor(() => windowsOf(started.pid, app.display.display).some((w) => w.mapped && w.width > 100), {
+          what: "the window of the entry's program",
+        });
+
+        await waitFor(async () => (await app.driver.findElement(box)).isSelected(), { what: 'the box to be ticked' });
+        await (await visible(app.driver, By.xpath('//label[.="Start Kelvra when I log in"]'))).click();
+        await waitFor(() => !existsSync(entryFile), { what: 'the entry to go' });
+      } finally {
+        if (started) await stopProcess(started);
+        await app.quit();
+        await bus.stop();
+        home.remove();
+      }
+    });
+  }
 });

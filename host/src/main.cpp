@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 
 #ifndef _WIN32
@@ -28,9 +29,10 @@
 #include "sql/bridge.hpp"
 #include "sql/worker_pool.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace kelvra;
   app::HostConfig config = app::make_host_config();
+  app::apply_arguments(config, std::span<char* const>(argv, argc > 0 ? argc : 0));
   platform::prepare_process(config);
 #ifdef KELVRA_RENDER_NODE_DIR
   // Benchmark builds that take this machine for one with a GPU (see host/executable.cmake).

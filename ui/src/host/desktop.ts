@@ -31,9 +31,12 @@ export function startsAtLogin(): Promise<boolean> {
   return invoke<boolean>('startAtLogin');
 }
 
-/** Turns starting at login on or off; rejects with one line when that failed. */
-export function setStartAtLogin(enabled: boolean): Promise<null> {
-  return invoke<null>('setStartAtLogin', { enabled });
+/**
+ * Turns starting at login on or off; `hidden` starts the program in the panel with no window.
+ * Rejects with one line when that failed.
+ */
+export function setStartAtLogin(enabled: boolean, hidden = false): Promise<null> {
+  return invoke<null>('setStartAtLogin', { enabled, hidden });
 }
 
 const UPDATE_INTERVAL_MS = 1000;

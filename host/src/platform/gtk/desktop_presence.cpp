@@ -60,12 +60,16 @@ AppIcon find_app_icon(const app::HostConfig& config) {
   return icon;
 }
 
+// How long a program started in the panel waits for a panel to take its item.
+constexpr guint kPanelWait = 5;  // seconds
+
 // Main-thread only, alive for as long as the command that feeds it (the whole run).
 class PresenceOnDesktop {
  public:
   explicit PresenceOnDesktop(const app::HostConfig& config) : config_(config) {}
   ~PresenceOnDesktop() {
     if (icon_timer_) g_source_remove(icon_timer_);
+    if (no_panel_timer_) g_source_remove(no_panel_timer_);
     if (window_) {
       g_signal_handlers_disconnect_by_data(window_, this);
       g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
@@ -101,9 +105,14 @@ class PresenceOnDesktop {
     g_signal_connect_swapped(window_, "show", G_CALLBACK(on_visibility), this);
     g_signal_connect_swapped(window_, "hide", G_CALLBACK(on_visibility), this);
 
-    // Without a session bus there is no panel and no media control to show anything in.
+    // Without a session bus there is no panel and no media control to show anything in; a
+    // program started in the panel (--hidden) shows its window after all.
     GDBusConnection* bus = g_application_get_dbus_connection(application);
-    if (!bus) return true;
+    const bool started_hidden = !window_visible();
+    if (!bus) {
+      if (started_hidden) gtk_window_present(window_);
+      return true;
+    }
     const AppIcon icon = find_app_icon(config_);
     GCharPtr theme_dir(
         g_build_filename(g_get_user_cache_dir(), config_.identifier.c_str(), "icons", nullptr));
@@ -111,7 +120,17 @@ class PresenceOnDesktop {
     indicator_ = std::make_unique<PanelIndicator>(
         "kelvra", icon.name, icon.dir, [this](bool connected) { on_connection(connected); });
     player_ = std::make_unique<MediaPlayer>(bus, config_, icon.uri);
+    if (started_hidden)
+      no_panel_timer_ = g_timeout_add_seconds(kPanelWait, on_panel_wait_over, this);
     return true;
+  }
+
+  // A program started in the panel whose item no panel took: the window is the only way in.
+  static gboolean on_panel_wait_over(gpointer self) {
+    auto* presence = static_cast<PresenceOnDesktop*>(self);
+    presence->no_panel_timer_ = 0;
+    if (!presence->panel_shown() && presence->window_) gtk_window_present(presence->window_);
+    return G_SOURCE_REMOVE;
   }
 
   // The icon follows the phase's progress, but a new image no more than once a minute.
@@ -178,6 +197,7 @@ class PresenceOnDesktop {
   int icon_step_ = -1;
   std::chrono::steady_clock::time_point icon_drawn_at_;
   guint icon_timer_ = 0;
+  guint no_panel_timer_ = 0;
 };
 
 }  // namespace

@@ -80,6 +80,8 @@ void open_window(GtkApplication* application, Shell& shell) {
 
   std::string start = config.origin() + settings.url;
   webkit_web_view_load_uri(view, start.c_str());
+  // Shown with the window, whenever that is (a start in the panel shows it later).
+  gtk_widget_show(GTK_WIDGET(view));
   if (settings.visible) gtk_widget_show_all(window);
   if (settings.focused) gtk_window_present(GTK_WINDOW(window));
   gtk_widget_grab_focus(GTK_WIDGET(view));
@@ -125,8 +127,9 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
 
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
-  // No argc/argv: the program takes no command-line arguments, GTK's included. Initialised here
-  // rather than by GtkApplication, which would exit with GTK's own message without a display.
+  // No argc/argv: GTK takes none of the program's arguments (main.cpp reads its one option).
+  // Initialised here rather than by GtkApplication, which would exit with GTK's own message without
+  // a display.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(config, std::string("cannot open display: ") + (display ? display : ""));

@@ -54,6 +54,33 @@ describe('DesktopOptions', () => {
     expect(box).not.toHaveAccessibleDescription();
   });
 
+  it('starts at login in the panel while keep running is on, and writes the entry again when that changes', async () => {
+    const sent: CommandMessage[] = [];
+    installFakeHost((message) => {
+      sent.push(message);
+      if (message.cmd === 'panelShown') return true;
+      if (message.cmd === 'startAtLogin') return false;
+      return null;
+    });
+    render(<DesktopOptions />);
+    const keep = screen.getByRole('checkbox', { name: KEEP });
+    const login = screen.getByRole('checkbox', { name: LOGIN });
+    await waitFor(() => expect(keep).toBeEnabled());
+    await waitFor(() => expect(login).toBeEnabled());
+    await userEvent.click(keep);
+    // Not starting at login: nothing to write.
+    expect(sent.filter((m) => m.cmd === 'setStartAtLogin')).toEqual([]);
+    await userEvent.click(login);
+    await waitFor(() => expect(login).toBeChecked());
+    await waitFor(() => expect(login).toBeEnabled());
+    await userEvent.click(keep);
+    await waitFor(() => expect(sent.filter((m) => m.cmd === 'setStartAtLogin')).toHaveLength(2));
+    expect(sent.filter((m) => m.cmd === 'setStartAtLogin')).toMatchObject([
+      { enabled: true, hidden: true },
+      { enabled: true, hidden: false },
+    ]);
+  });
+
   it('shows keep running as unavailable where the host has no panel at all', async () => {
     installFakeHost((message) => {
       if (message.cmd === 'panelShown') throw new HostFailure('unknown command panelShown');
@@ -83,7 +110,7 @@ describe('DesktopOptions', () => {
 
     await userEvent.click(box);
     await waitFor(() => expect(box).not.toBeChecked());
-    expect(sent.at(-1)).toMatchObject({ cmd: 'setStartAtLogin', enabled: false });
+    expect(sent.at(-1)).toMatchObject({ cmd: 'setStartAtLogin', enabled: false, hidden: false });
 
     await userEvent.click(box);
     expect(

@@ -81,15 +81,21 @@ export function DesktopOptions() {
     };
   }, []);
 
-  const changeAtLogin = (enabled: boolean) => {
+  // With keep running on, the program starts at login in the panel, without its window.
+  const writeAtLogin = (enabled: boolean, hidden: boolean) => {
     setBusy(true);
     setProblem('');
-    setStartAtLogin(enabled)
+    setStartAtLogin(enabled, enabled && hidden)
       .then(
         () => setAtLogin(enabled),
         (error: unknown) => setProblem(`Could not change start at login: ${failureText(error)}`),
       )
       .finally(() => setBusy(false));
+  };
+  const changeAtLogin = (enabled: boolean) => writeAtLogin(enabled, keepRunning);
+  const changeKeepRunning = (keep: boolean) => {
+    setKeepRunning(keep);
+    if (atLogin) writeAtLogin(true, keep);
   };
 
   return (
@@ -100,7 +106,7 @@ export function DesktopOptions() {
         checked={keepRunning && panel === true}
         disabled={panel !== true}
         note={panel === false ? 'Unavailable: no panel on this desktop shows Kelvra.' : undefined}
-        onChange={setKeepRunning}
+        onChange={changeKeepRunning}
       />
       <Option
         label="Start Kelvra when I log in"

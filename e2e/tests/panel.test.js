@@ -143,6 +143,34 @@ describe('with a panel on the session bus', () => {
         env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
         encoding: 'utf8',
       }).trim();
+    const player = (method, ...args) =>
+      execFileSync(
+        'gdbus',
+        [
+          'call',
+          '--session',
+          '--dest',
+          'org.mpris.MediaPlayer2.app.kelvra.Kelvra',
+          '--object-path',
+          '/org/mpris/MediaPlayer2',
+          '--method',
+          method,
+          ...args,
+        ],
+        {
+          env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
+          encoding: 'utf8',
+          stdio: ['ignore', 'pipe', 'pipe'],
+        },
+      );
+    // With no sound chosen there is nothing to pause: CanPause is false and PlayPause fails.
+    assert.throws(() => player('org.mpris.MediaPlayer2.Player.PlayPause'), /NotSupported.*no sounds in the mix/s);
+    // The loops play at their own rate only.
+    const setRate = (rate) =>
+      player('org.freedesktop.DBus.Properties.Set', 'org.mpris.MediaPlayer2.Player', 'Rate', `<${rate}>`);
+    assert.throws(() => setRate('2.0'), /NotSupported.*only the rate 1\.0/s);
+    setRate('1.0');
+
     await openSoundSidebar(driver);
     await (await visible(driver, buttonNamed('Rain'))).click();
     await waitFor(async () => (await level()) > -45, { what: 'the rain to be heard' });
@@ -169,6 +197,15 @@ describe('with a panel on the session bus', () => {
     await waitFor(() => playerctl('status') === 'Paused', { what: 'the player to read Paused' });
     playerctl('play');
     await waitFor(async () => Math.abs((await level()) - playing) < 3, { what: 'the same level after playerctl play' });
+
+    // The media controls' volume scales the whole mix: half the amplitude is 6 dB down.
+    playerctl('volume', '0.5');
+    await waitFor(async () => Math.abs((await level()) - (playing - 6.02)) < 1.5, {
+      what: 'the mix 6 dB lower after volume 0.5',
+    });
+    assert.equal(Number(playerctl('volume')), 0.5);
+    playerctl('volume', '1');
+    await waitFor(async () => Math.abs((await level()) - playing) < 1.5, { what: 'the mix at full volume again' });
   });
 
   test('with the setting on, closing the window keeps the timer running until Show brings it back', async () => {

@@ -44,6 +44,11 @@ std::string host_action_script(std::string_view action) {
          ", { detail: " + json_text(Json(std::string(action))) + " }));";
 }
 
+std::string host_value_script(std::string_view name, const Json& value) {
+  return "document.dispatchEvent(new CustomEvent(" + json_text(Json(std::string(kHostValueEvent))) +
+         ", { detail: " + json_text(Json{{"name", std::string(name)}, {"value", value}}) + " }));";
+}
+
 std::string console_error_script(std::string_view text) {
   return "console.error(" + json_text(Json(std::string(text))) + ");";
 }

@@ -6,6 +6,8 @@ import { createOwnedActions } from './ownedActions';
 // registers for it while it is on screen; an action nobody owns does nothing.
 
 export const HOST_ACTION_EVENT = 'kelvra-host-action';
+/** The host hands the page a value set outside it (the media controls' volume) as {name, value}. */
+export const HOST_VALUE_EVENT = 'kelvra-host-value';
 
 // panelChanged: a panel came to show the program's item, or the one that showed it went.
 const HOST_ACTIONS = ['startTimer', 'pauseTimer', 'playSounds', 'pauseSounds', 'panelChanged'] as const;

@@ -97,6 +97,15 @@ void post_to_page(std::string_view page_action) {
   if (targets && targets->channel) targets->channel->post_host_action(page_action);
 }
 
+void post_value_to_page(std::string_view name, const channel::Json& value) {
+  GApplication* application = g_application_get_default();
+  const auto* targets =
+      application
+          ? static_cast<const Targets*>(g_object_get_data(G_OBJECT(application), kTargetsKey))
+          : nullptr;
+  if (targets && targets->channel) targets->channel->post_host_value(name, value);
+}
+
 void set_app_action_enabled(const char* name, bool enabled) {
   GAction* action = app_action(name);
   if (G_IS_SIMPLE_ACTION(action)) g_simple_action_set_enabled(G_SIMPLE_ACTION(action), enabled);

@@ -31,5 +31,7 @@ void set_app_action_enabled(const char* name, bool enabled);
 // Tells the page `page_action` (one of its host actions) through the channel of the
 // application's window; nothing before the actions are installed.
 void post_to_page(std::string_view page_action);
+// Hands the page the value `name` set from outside, in the same way.
+void post_value_to_page(std::string_view name, const channel::Json& value);
 
 }  // namespace kelvra::platform

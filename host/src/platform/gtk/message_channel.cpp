@@ -135,6 +135,13 @@ void MessageChannel::post_host_action(std::string_view action) {
   target_->evaluate(channel::host_action_script(action));
 }
 
+void MessageChannel::post_host_value(std::string_view name, const channel::Json& value) {
+  WebKitWebView* view = target_->view;
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  if (!uri || !app::is_private_origin(uri, config_)) return;
+  target_->evaluate(channel::host_value_script(name, value));
+}
+
 void MessageChannel::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer self) {
   try {

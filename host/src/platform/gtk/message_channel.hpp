@@ -29,6 +29,8 @@ class MessageChannel {
   // Asks the page to run one of its actions (channel::host_action_script), in the top frame and
   // only while it shows the private origin; without a page nothing happens.
   void post_host_action(std::string_view action);
+  // Hands the page a value set from outside (channel::host_value_script), as post_host_action.
+  void post_host_value(std::string_view name, const channel::Json& value);
 
  private:
   struct Target;

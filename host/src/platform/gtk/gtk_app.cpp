@@ -1,6 +1,8 @@
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -109,6 +111,19 @@ void on_activate(GApplication* application, gpointer data) {
   }
 }
 
+// The session's end (systemd stops the user's processes with SIGTERM, a closed terminal sends
+// SIGHUP, Ctrl+C SIGINT) ends the program as Quit does: the window goes, the main loop ends, the
+// databases close and main() stops the file worker once a save under way is written. GLib runs
+// this on the main loop, not in the signal handler.
+gboolean on_end_signal(gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (shell.window)
+    activate_app_action(kQuitAction);
+  else if (GApplication* application = g_application_get_default())
+    g_application_quit(application);
+  return G_SOURCE_CONTINUE;
+}
+
 int run_shell(const app::HostConfig& config, channel::Router& router,
               const assets::AssetHandler& assets) {
   // Composited through a software rasteriser, the page cost several times the CPU, memory and
@@ -160,8 +175,12 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
     return fail(config, std::string("cannot register with the session bus: ") +
                             (error ? error->message : "unknown error"));
   }
+  const guint end_signals[] = {g_unix_signal_add(SIGTERM, on_end_signal, &shell),
+                               g_unix_signal_add(SIGHUP, on_end_signal, &shell),
+                               g_unix_signal_add(SIGINT, on_end_signal, &shell)};
   // A second start hands its activation to the running instance and ends here with 0.
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+  for (const guint source : end_signals) g_source_remove(source);
   // Close the databases while the rest of the process still stands.
   router.shutdown();
   if (!shell.failure.empty()) return fail(config, shell.failure);

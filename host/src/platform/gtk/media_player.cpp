@@ -129,6 +129,9 @@ void MediaPlayer::show(const app::DesktopPresence& presence) {
   const bool mix_changed = presence.sounds != shown_.sounds;
   shown_ = presence;
   if (!status_changed && !mix_changed) return;
+  // A page loaded again starts its mix at full volume: it hears the one set here when it plays.
+  if (status_changed && presence.sounds_playing && volume_ != 1.0)
+    post_value_to_page("mixVolume", volume_);
   GVariantBuilder changed;
   g_variant_builder_init(&changed, G_VARIANT_TYPE_VARDICT);
   if (status_changed) {

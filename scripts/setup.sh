@@ -12,8 +12,10 @@ build_pkgs="make cmake g++ pkg-config dpkg-dev file libwebkit2gtk-4.1-dev libegl
 run_pkgs="gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav"
 # clang builds the fuzz targets; its libFuzzer runtime is only a Recommends of clang, hence by name.
 # at-spi2-core gives the tests' session bus the accessibility bus every desktop has (GTK's own
-# Recommends): without it GTK warns on stderr, which the e2e tests count as output.
-test_pkgs="clang libclang-rt-14-dev valgrind webkit2gtk-driver xvfb xauth x11-utils xdotool openbox at-spi2-core sqlite3 pulseaudio pulseaudio-utils sox libsox-fmt-all imagemagick desktop-file-utils appstream dbus-daemon python3-gi playerctl ffmpeg e2fsprogs clang-format"
+# Recommends): without it GTK warns on stderr, which the e2e tests count as output. dbus-x11 is
+# there as many X11 desktops have it: its autolaunched buses must not appear because of Kelvra.
+# xfce4-panel (with xfconf, its settings daemon) is a real StatusNotifier host for the panel tests.
+test_pkgs="clang libclang-rt-14-dev valgrind webkit2gtk-driver xvfb xauth x11-utils xdotool openbox at-spi2-core sqlite3 pulseaudio pulseaudio-utils sox libsox-fmt-all imagemagick desktop-file-utils appstream dbus-daemon dbus-x11 xfce4-panel xfconf python3-gi playerctl ffmpeg e2fsprogs clang-format"
 # The Windows cross build: MinGW-w64, wine to run its tests (the shell's under Xvfb), what
 # building SQLite and Brotli from Debian's source packages takes (dpkg-source; tclsh makes
 # SQLite's amalgamation), and NSIS for the installer. The WebView2 SDK comes from NuGet through

@@ -34,11 +34,15 @@ export function lineFrom(child, pattern, what) {
   });
 }
 
-/** A private session bus: { address, stop }. */
-export async function startSessionBus() {
-  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
+/**
+ * A private session bus: { address, pid, stop }. With `socket` (a path) it listens there, as
+ * systemd's user session puts the bus at $XDG_RUNTIME_DIR/bus; otherwise at an address of its own
+ * choosing, which programs reach only through DBUS_SESSION_BUS_ADDRESS.
+ */
+export async function startSessionBus({ socket } = {}) {
+  const args = ['--session', '--nofork', '--nopidfile', '--print-address=1'];
+  if (socket) args.push(`--address=unix:path=${socket}`);
+  const daemon = spawn('dbus-daemon', args, { stdio: ['ignore', 'pipe', 'ignore'] });
   const [, address] = await lineFrom(daemon, /^(\S+)\n/, 'dbus-daemon');
-  return { address, stop: () => stop(daemon) };
+  return { address, pid: daemon.pid, stop: () => stop(daemon) };
 }

@@ -1,6 +1,6 @@
 // Starts the real executable under WebDriver with a fresh HOME, and always cleans up after it.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, readFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, mkdirSync, rmSync, readFileSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -80,16 +80,20 @@ export function makeHome(baseEnv = process.env) {
     config: path.join(home, '.config'),
     data: path.join(home, '.local', 'share'),
     cache: path.join(home, '.cache'),
+    // The session's runtime folder, where systemd's user session puts the session bus (`bus`).
+    runtime: path.join(home, 'runtime'),
   };
   dirs.appConfig = path.join(dirs.config, APP_ID);
   dirs.appData = path.join(dirs.data, APP_ID);
   for (const dir of [dirs.config, dirs.data, dirs.cache]) mkdirSync(dir, { recursive: true });
+  mkdirSync(dirs.runtime, { mode: 0o700 });
   const env = {
     ...baseEnv,
     HOME: home,
     XDG_CONFIG_HOME: dirs.config,
     XDG_DATA_HOME: dirs.data,
     XDG_CACHE_HOME: dirs.cache,
+    XDG_RUNTIME_DIR: dirs.runtime,
   };
   // The web view's helper processes can still be writing as they end: retry briefly.
   return { dirs, env, remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
@@ -113,9 +117,17 @@ export function isAlive(pid) {
   }
 }
 
+/** A program in `home` that runs `binary` with DBUS_SESSION_BUS_ADDRESS unset. */
+function withoutBusVariable(home, binary) {
+  const wrapper = path.join(home.dirs.home, 'without-bus-variable');
+  writeFileSync(wrapper, `#!/bin/sh\nunset DBUS_SESSION_BUS_ADDRESS\nexec ${JSON.stringify(binary)} "$@"\n`);
+  chmodSync(wrapper, 0o755);
+  return wrapper;
+}
+
 /**
  * Starts WebKitWebDriver and a session on the executable, on the test desktop. Options: env
- * (extra variables for the app), home (reuse a home from makeHome), binary.
+ * (extra variables for the app), home (reuse a home from makeHome), binary, args (the program's).
  * Returns { driver, pid, home, display, env, quit } where pid is the app's process id.
  */
 export async function launch(options = {}) {
@@ -153,10 +165,16 @@ export async function launch(options = {}) {
       { what: 'WebKitWebDriver' },
     );
 
-    const binary = options.binary ?? kelvraBinary();
+    let binary = options.binary ?? kelvraBinary();
+    if (!env.DBUS_SESSION_BUS_ADDRESS) {
+      // A session without a bus: WebKitWebDriver itself would autolaunch one through X11 where
+      // dbus-x11 is installed, which would outlive the test; the program still starts without one.
+      env.DBUS_SESSION_BUS_ADDRESS = 'disabled:';
+      binary = withoutBusVariable(home, binary);
+    }
     const driver = await new Builder()
       .usingServer(server)
-      .withCapabilities({ browserName: 'Kelvra', 'webkitgtk:browserOptions': { binary, args: [] } })
+      .withCapabilities({ browserName: 'Kelvra', 'webkitgtk:browserOptions': { binary, args: options.args ?? [] } })
       .build();
     let quitDone = false;
     const quitDriver = async () => {

@@ -44,6 +44,8 @@ def read_item(*_):
     seen['label'] = props.get('XAyatanaLabel', '')
     seen['title'] = props.get('Title', '')
     seen['menu'] = props.get('Menu')
+    seen['icon'] = props.get('IconName', '')
+    seen['iconPath'] = props.get('IconThemePath', '')
     seen['updates'] += 1
 
 def menu_entries():
@@ -79,6 +81,7 @@ def on_call(conn, sender, path, iface, method, params, invocation):
         if items:
             read_item()
             state = {'registered': True, 'label': seen['label'], 'title': seen['title'],
+                     'icon': seen['icon'], 'iconPath': seen['iconPath'],
                      'updates': seen['updates'], 'menu': menu_entries()}
         else:
             state = {'registered': False}
@@ -119,7 +122,7 @@ function replyText(out) {
 
 /**
  * Starts the stand-in panel on `bus`. `item()` reads what the panel shows of the registered
- * item ({registered, label, title, updates, menu: [{label, enabled, visible}]}); `click(label)`
+ * item ({registered, label, title, icon, iconPath, updates, menu: [{label, enabled, visible}]}); `click(label)`
  * clicks the menu entry showing `label`; `pid` is the stand-in's process.
  */
 export async function startPanel(bus) {

@@ -5,18 +5,19 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { PYTHON, startSessionBus } from '../lib/bus.js';
-import { isAlive, launch, makeHome, sleep, waitFor } from '../lib/harness.js';
+import { isAlive, launch, makeHome, sleep, waitFor, waitForExit } from '../lib/harness.js';
 import {
   buttonNamed,
   byText,
   clickWhenUncovered,
   databasePath,
   goTo,
+  inPage,
   seedDatabase,
   sqlShell,
   visible,
@@ -304,5 +305,48 @@ describe('a restore killed part way', () => {
     t.diagnostic(`killed ${killedAfter} ms after Restore with the log at ${walAtKill} bytes; ${count} rows after`);
     assert.ok(count === 0 || count === COUNT, `${count} rows`);
     assert.equal(sqlShell(home, 'PRAGMA integrity_check'), 'ok');
+  });
+});
+
+describe('the end of the session while a file is being saved', () => {
+  test('SIGTERM lets the save under way finish: the file is whole, or the old one is kept', async () => {
+    const session = await startWithPortal(SEED);
+    const { app, portal, dir } = session;
+    try {
+      const target = path.join(dir, 'backup.json');
+      writeFileSync(target, 'the old backup');
+      portal.answerWith({ response: 0, path: target, filter: 0 });
+      const size = 150 * 1024 * 1024;
+      await inPage(
+        app.driver,
+        `invoke('saveFile', { title: 'Export', suggestedName: 'backup.json',
+           files: [{ label: 'Kelvra backup', extension: 'json', content: 'x'.repeat(args[0]) }] });
+         return true;`,
+        size,
+      );
+      // The write has begun once its hidden temporary file is there.
+      await waitFor(() => readdirSync(dir).some((name) => name.startsWith('.backup.json.')), {
+        interval: 2,
+        what: 'the save to begin',
+      });
+      process.kill(app.pid, 'SIGTERM');
+      await waitForExit(app.pid);
+
+      const { size: written } = statSync(target);
+      if (written === size) {
+        const text = readFileSync(target, 'utf8');
+        assert.ok(/^x+$/.test(text), 'the new file holds something other than what was saved');
+      } else {
+        assert.equal(readFileSync(target, 'utf8'), 'the old backup');
+      }
+      assert.deepEqual(
+        readdirSync(dir).filter((name) => name.startsWith('.backup.json.')),
+        [],
+      );
+      // Both outcomes are allowed; which one this run saw is worth knowing.
+      console.log(`# after SIGTERM the file was ${written === size ? 'the new one, whole' : 'the old one'}`);
+    } finally {
+      await session.stop();
+    }
   });
 });

@@ -356,6 +356,12 @@ describe('desktop notifications', () => {
 });
 
 describe('silence on the standard streams', () => {
+  // WebKitWebDriver asks each web process to reach its inspector server on the loopback; the
+  // sandboxed web process has no network of its own and says so once. Only a WebDriver session
+  // sees this.
+  const underWebDriverOnly =
+    /^\*\* \(WebKitWebProcess:\d+\): WARNING \*\*: [\d:.]+: RemoteInspector failed to connect to inspector server at: 127\.0\.0\.1:\d+: .*$/;
+
   // Runs the program through WebDriver with both of its streams written to a file, lets `use`
   // drive it, closes it and returns what it printed.
   async function printedDuring(use, { withBus }) {
@@ -414,12 +420,12 @@ describe('silence on the standard streams', () => {
       },
       { withBus: true },
     );
-    // The web process is kept off the session bus, so that its own media player (dead for the
-    // page's Web Audio) does not stand beside the program's; WebKit says once that it has no bus
-    // when the first sound plays. Nothing else may be printed.
+    // Outside WebKit's sandbox (where bwrap cannot run) the web process has no bus of its own, so
+    // that its media player (dead for the page's Web Audio) does not stand beside the program's;
+    // WebKit says once that it has no bus when the first sound plays. Nothing else may be printed.
     const webProcessWithoutBus =
       /^\*\* \(WebKitWebProcess:\d+\): WARNING \*\*: [\d:.]+: Unable to get session D-Bus address: .*$/;
-    const lines = printed.split('\n').filter((line) => line !== '');
+    const lines = printed.split('\n').filter((line) => line !== '' && !underWebDriverOnly.test(line));
     assert.ok(lines.filter((line) => webProcessWithoutBus.test(line)).length <= 1, printed);
     assert.deepEqual(
       lines.filter((line) => !webProcessWithoutBus.test(line)),
@@ -432,6 +438,9 @@ describe('silence on the standard streams', () => {
   // desktop session always has a bus, so this session stops short of sound.
   test('without a session bus the program starts, runs and prints nothing', async () => {
     const printed = await printedDuring(chooseTaskAndVisitEveryScreen, { withBus: false });
-    assert.equal(printed, '');
+    assert.deepEqual(
+      printed.split('\n').filter((line) => line !== '' && !underWebDriverOnly.test(line)),
+      [],
+    );
   });
 });

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "app/autostart.hpp"
@@ -25,9 +26,10 @@
 #include "sql/bridge.hpp"
 #include "sql/worker_pool.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace kelvra;
   app::HostConfig config = app::make_host_config();
+  app::apply_arguments(config, std::span<char* const>(argv, argc > 0 ? argc : 0));
 #ifdef KELVRA_RENDER_NODE_DIR
   // Benchmark builds that take this machine for one with a GPU (see host/executable.cmake).
   config.render_node_dir = KELVRA_RENDER_NODE_DIR;
@@ -84,10 +86,15 @@ int main() {
   router.add_command("watchAway", [away](const channel::Json& message, channel::Reply reply) {
     reply(app::watch_away(message, away.watch));
   });
-  router.add_command("showPresence", [presence = platform::desktop_presence(config)](
-                                         const channel::Json& message, channel::Reply reply) {
-    reply(app::show_presence(message, presence));
-  });
+  const platform::DesktopPresence desktop = platform::desktop_presence(config);
+  router.add_command("showPresence",
+                     [show = desktop.show](const channel::Json& message, channel::Reply reply) {
+                       reply(app::show_presence(message, show));
+                     });
+  router.add_command("panelShown",
+                     [shown = desktop.panel_shown](const channel::Json&, channel::Reply reply) {
+                       reply(channel::Outcome::success(shown()));
+                     });
   const app::AutostartPlace autostart = app::autostart_place(config);
   router.add_command("startAtLogin", [autostart](const channel::Json&, channel::Reply reply) {
     reply(app::start_at_login(autostart));

@@ -1,5 +1,6 @@
 #include "app/autostart.hpp"
 
+#include <cstdlib>
 #include <system_error>
 
 #include "app/file_io.hpp"
@@ -34,17 +35,53 @@ std::string exec_argument(const std::string& argument) {
 
 }  // namespace
 
+constexpr const char* kProgramName = "kelvra";
+
 AutostartPlace autostart_place(const HostConfig& config) {
   AutostartPlace place;
   if (const auto config_home = app::config_home())
     place.entry = *config_home / "autostart" / (config.identifier + ".desktop");
   std::error_code error;
   place.executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  const char* data_dirs = std::getenv("XDG_DATA_DIRS");
+  place.installed =
+      installed_program(place.executable, config.identifier,
+                        data_dirs && *data_dirs ? data_dirs : "/usr/local/share/:/usr/share/");
   return place;
 }
 
+bool installed_program(const std::filesystem::path& executable, const std::string& identifier,
+                       std::string_view data_dirs) {
+  if (executable.empty()) return false;
+  while (!data_dirs.empty()) {
+    const std::size_t colon = data_dirs.find(':');
+    const std::filesystem::path dir(data_dirs.substr(0, colon));
+    data_dirs = colon == std::string_view::npos ? std::string_view() : data_dirs.substr(colon + 1);
+    if (!dir.is_absolute()) continue;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(dir / "applications" / (identifier + ".desktop"), error))
+      continue;
+    // <prefix>/share/ → <prefix>: the trailing separator makes the last name empty first.
+    const auto prefix = (dir / "").lexically_normal().parent_path().parent_path();
+    if (std::filesystem::equivalent(prefix / "bin" / kProgramName, executable, error)) return true;
+  }
+  return false;
+}
+
 text::Result<std::string> autostart_entry(const HostConfig& config,
-                                          const std::filesystem::path& executable) {
+                                          const std::filesystem::path& executable,
+                                          AutostartCommand command) {
+  const std::string hidden = command.hidden ? " --hidden" : "";
+  if (command.installed) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" +
+           config.product_name + "\nTryExec=" + kProgramName + "\nExec=" + kProgramName + hidden +
+           "\nIcon=" + config.identifier +
+           "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+  }
   const std::string path = executable.string();
   if (path.empty() || !executable.is_absolute())
     return text::Error{"the program's path is not known"};
@@ -58,7 +95,7 @@ text::Result<std::string> autostart_entry(const HostConfig& config,
          config.product_name +
          "\n"
          "Exec=" +
-         exec_argument(path) +
+         exec_argument(path) + hidden +
          "\n"
          "Icon=" +
          config.identifier +
@@ -87,7 +124,13 @@ channel::Outcome set_start_at_login(const channel::Json& message, const HostConf
                                        error.message());
     return channel::Outcome::success(nullptr);
   }
-  auto entry = autostart_entry(config, place.executable);
+  AutostartCommand command{.installed = place.installed};
+  if (message.contains("hidden")) {
+    const auto hidden = channel::Args(message, "setStartAtLogin").boolean("hidden");
+    if (!hidden) return channel::Outcome::failure(hidden.error());
+    command.hidden = hidden.value();
+  }
+  auto entry = autostart_entry(config, place.executable, command);
   if (!entry) return channel::Outcome::failure(entry.error());
   std::filesystem::create_directories(place.entry.parent_path(), error);
   if (error)

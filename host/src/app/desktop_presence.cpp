@@ -1,5 +1,7 @@
 #include "app/desktop_presence.hpp"
 
+#include <algorithm>
+
 #include "channel/args.hpp"
 
 namespace kelvra::app {
@@ -42,18 +44,28 @@ channel::Outcome show_presence(const channel::Json& message, const PresenceSink&
     presence.sounds.push_back(std::move(text).value());
   }
 
-  if (message.is_object()) {
-    const auto progress = message.find("progress");
-    if (progress != message.end() && !progress->is_null()) {
-      if (!progress->is_number() || !(progress->get<double>() >= 0.0) ||
-          !(progress->get<double>() <= 1.0))
-        return channel::Outcome::failure(args.invalid("progress", "expected a number from 0 to 1"));
-      presence.progress = progress->get<double>();
-    }
+  if (const auto progress = message.find("progress");
+      progress != message.end() && !progress->is_null()) {
+    if (!progress->is_number() || !(progress->get<double>() >= 0 && progress->get<double>() <= 1))
+      return channel::Outcome::failure(args.invalid("progress", "not a number from 0 to 1"));
+    presence.progress = progress->get<double>();
   }
 
   if (sink) sink(presence);
   return channel::Outcome::success(nullptr);
+}
+
+int progress_step(const std::optional<double>& progress) {
+  if (!progress) return -1;
+  return std::clamp(static_cast<int>(*progress * kProgressSteps), 0, kProgressSteps);
+}
+
+std::optional<std::chrono::milliseconds> icon_redraw_wait(int drawn, int wanted,
+                                                          std::chrono::milliseconds since_drawn) {
+  using namespace std::chrono_literals;
+  if (drawn == wanted) return std::nullopt;
+  if (drawn < 0 || wanted < 0) return 0ms;
+  return std::max(0ms, std::chrono::milliseconds(1min) - since_drawn);
 }
 
 std::string mix_title(const std::vector<std::string>& sounds, const std::string& product_name) {

@@ -1,6 +1,7 @@
 #include "app/host_config.hpp"
 
 #include <charconv>
+#include <string_view>
 
 #include "app/version.hpp"
 
@@ -26,6 +27,15 @@ std::optional<SemanticVersion> parse_semantic_version(const std::string& text) {
   }
   if (p != end) return std::nullopt;
   return SemanticVersion{parts[0], parts[1], parts[2]};
+}
+
+void apply_arguments(HostConfig& config, std::span<char* const> args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] && std::string_view(args[i]) == "--hidden" && !config.windows.empty()) {
+      config.windows.front().visible = false;
+      config.windows.front().focused = false;
+    }
+  }
 }
 
 HostConfig make_host_config() {

@@ -90,4 +90,9 @@ struct HostConfig {
 
 HostConfig make_host_config();
 
+// The program's one option, after the program's own name in `args`: `--hidden` starts it in the
+// desktop's panel with no window (the window shows when no panel takes the item). Anything else
+// is left alone, as before.
+void apply_arguments(HostConfig& config, std::span<char* const> args);
+
 }  // namespace kelvra::app

@@ -51,6 +51,11 @@ std::string host_action_script(std::string_view action, std::int64_t at_ms) {
          " }));";
 }
 
+std::string host_value_script(std::string_view name, const Json& value) {
+  return "document.dispatchEvent(new CustomEvent(" + json_text(Json(std::string(kHostValueEvent))) +
+         ", { detail: " + json_text(Json{{"name", std::string(name)}, {"value", value}}) + " }));";
+}
+
 std::string console_error_script(std::string_view text) {
   return "console.error(" + json_text(Json(std::string(text))) + ");";
 }

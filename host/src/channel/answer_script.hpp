@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "channel/json.hpp"
+
 namespace kelvra::channel {
 
 // Answer text longer than this (in characters) is not written into script source: parsing a
@@ -34,6 +36,13 @@ std::string host_action_script(std::string_view action);
 // The same for news that names an instant: the detail is {"name": action, "at": at_ms}, with
 // `at_ms` in milliseconds since the Unix epoch (the page's Date.now()).
 std::string host_action_script(std::string_view action, std::int64_t at_ms);
+
+// The DOM event through which the host hands the page a value it set from outside (the media
+// controls' volume): its detail is {name, value}.
+inline constexpr std::string_view kHostValueEvent = "kelvra-host-value";
+
+// A script that dispatches kHostValueEvent on the document with `name` and `value`.
+std::string host_value_script(std::string_view name, const Json& value);
 
 // console.error with `text` as one JSON string argument.
 std::string console_error_script(std::string_view text);

@@ -51,6 +51,51 @@ TEST(AutostartEntry, QuotesAndEscapesThePathAsTheExecKeyRequires) {
   }
 }
 
+TEST(AutostartEntry, AnInstalledProgramStartsFromPathAndHiddenAddsTheOption) {
+  struct Case {
+    AutostartCommand command;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {{.installed = true}, "TryExec=kelvra\nExec=kelvra\n"},
+      {{.installed = true, .hidden = true}, "TryExec=kelvra\nExec=kelvra --hidden\n"},
+      {{.hidden = true}, "Exec=\"/home/a b/kelvra\" --hidden\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const auto entry = autostart_entry(HostConfig{}, "/home/a b/kelvra", c.command);
+    ASSERT_TRUE(entry) << entry.error();
+    EXPECT_NE(
+        entry.value().find(std::string("Name=Kelvra\n") + c.lines + "Icon=app.kelvra.Kelvra\n"),
+        std::string::npos)
+        << entry.value();
+  }
+}
+
+TEST(InstalledProgram, OnlyTheProgramBesideItsDesktopEntryInADataFolder) {
+  test_support::TempDir root;
+  const auto prefix = root.path() / "usr";
+  std::filesystem::create_directories(prefix / "bin");
+  std::filesystem::create_directories(prefix / "share" / "applications");
+  std::ofstream(prefix / "bin" / "kelvra") << "program";
+  std::ofstream(prefix / "share" / "applications" / "app.kelvra.Kelvra.desktop") << "entry";
+  std::filesystem::create_directories(root.path() / "build");
+  std::ofstream(root.path() / "build" / "kelvra") << "program";
+  const std::string share = (prefix / "share").string();
+  const auto installed = prefix / "bin" / "kelvra";
+
+  EXPECT_TRUE(installed_program(installed, "app.kelvra.Kelvra", share));
+  EXPECT_TRUE(installed_program(installed, "app.kelvra.Kelvra", "/nowhere:" + share + "/"));
+  // A build folder's program, a data folder without the entry, an entry of another program,
+  // relative folders and no folders at all.
+  EXPECT_FALSE(installed_program(root.path() / "build" / "kelvra", "app.kelvra.Kelvra", share));
+  EXPECT_FALSE(installed_program(installed, "app.kelvra.Kelvra", "/usr/share/nothing-here"));
+  EXPECT_FALSE(installed_program(installed, "org.other.App", share));
+  EXPECT_FALSE(installed_program(installed, "app.kelvra.Kelvra", "usr/share"));
+  EXPECT_FALSE(installed_program(installed, "app.kelvra.Kelvra", ""));
+  EXPECT_FALSE(installed_program("", "app.kelvra.Kelvra", share));
+}
+
 TEST(StartAtLogin, WritesAndRemovesTheEntryAndReportsIt) {
   test_support::TempDir home;
   const AutostartPlace place{home.path() / "config" / "autostart" / "app.kelvra.Kelvra.desktop",

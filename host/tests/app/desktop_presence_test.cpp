@@ -69,9 +69,9 @@ TEST(ShowPresence, BadArgumentsFailWithTheReasonAndShowNothing) {
        "sounds` for command `showPresence`: longer than 40 characters"},
       {"sounds", Json(std::vector<std::string>(9, "Rain")),
        "sounds` for command `showPresence`: more than 8 sounds"},
-      {"progress", 1.5, "progress` for command `showPresence`: expected a number from 0 to 1"},
-      {"progress", -0.1, "progress` for command `showPresence`: expected a number from 0 to 1"},
-      {"progress", "half", "progress` for command `showPresence`: expected a number from 0 to 1"},
+      {"progress", 1.5, "progress` for command `showPresence`: not a number from 0 to 1"},
+      {"progress", -0.1, "progress` for command `showPresence`: not a number from 0 to 1"},
+      {"progress", "0.5", "progress` for command `showPresence`: not a number from 0 to 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -85,6 +85,53 @@ TEST(ShowPresence, BadArgumentsFailWithTheReasonAndShowNothing) {
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.value, prefix + c.error);
     EXPECT_FALSE(shown);
+  }
+}
+
+TEST(ShowPresence, ProgressIsOptionalAndPassedOn) {
+  for (const Json& value : {Json(0.25), Json(0), Json(1), Json(nullptr)}) {
+    SCOPED_TRACE(value.dump());
+    Json message = presence_message();
+    message["progress"] = value;
+    std::optional<double> progress = -1.0;
+    ASSERT_TRUE(
+        show_presence(message, [&](const DesktopPresence& p) { progress = p.progress; }).ok);
+    EXPECT_EQ(progress,
+              value.is_null() ? std::nullopt : std::optional<double>(value.get<double>()));
+  }
+}
+
+TEST(ProgressIcon, StepsRoundDownAndNoPhaseMeansNoRing) {
+  EXPECT_EQ(progress_step(std::nullopt), -1);
+  EXPECT_EQ(progress_step(0.0), 0);
+  EXPECT_EQ(progress_step(1.0 / kProgressSteps - 1e-9), 0);
+  EXPECT_EQ(progress_step(0.5), kProgressSteps / 2);
+  EXPECT_EQ(progress_step(0.9999), kProgressSteps - 1);
+  EXPECT_EQ(progress_step(1.0), kProgressSteps);
+}
+
+TEST(ProgressIcon, ANewStepWaitsOutTheMinuteWhileTheRingComingOrGoingDoesNot) {
+  using namespace std::chrono_literals;
+  struct Case {
+    int drawn, wanted;
+    std::chrono::milliseconds since;
+    std::optional<std::chrono::milliseconds> wait;
+  };
+  const Case cases[] = {
+      {5, 5, 0ms, std::nullopt},
+      {5, 5, 10min, std::nullopt},
+      {-1, -1, 0ms, std::nullopt},
+      {-1, 0, 1s, 0ms},
+      {7, -1, 1s, 0ms},
+      {5, 6, 20s, 40s},
+      {5, 6, 60s, 0ms},
+      {5, 6, 5min, 0ms},
+      {6, 5, 0ms, 60s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.drawn << " -> " << c.wanted << " after " << c.since.count());
+    EXPECT_EQ(icon_redraw_wait(c.drawn, c.wanted, c.since), c.wait);
   }
 }
 

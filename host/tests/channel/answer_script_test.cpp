@@ -175,5 +175,18 @@ TEST(AnswerScript, HostActionReachesTheDocumentsListenersAsItsDetail) {
                                                    {"name": "away", "at": 1767225600123}]])"));
 }
 
+TEST(AnswerScript, HostValueReachesTheDocumentWithItsNameAndValue) {
+  Page page;
+  page.run(
+      "var values = []; class CustomEvent { constructor(type, init) { this.type = type;"
+      " this.detail = init.detail; } }"
+      "var document = { dispatchEvent: (e) => values.push([e.type, e.detail]) };");
+  page.run(host_value_script("mixVolume", 0.25));
+  page.run(host_value_script("a\"b", "</script>"));
+  EXPECT_EQ(page.json("values"),
+            Json::parse(R"([["kelvra-host-value", {"name": "mixVolume", "value": 0.25}],
+                                                 ["kelvra-host-value", {"name": "a\"b", "value": "</script>"}]])"));
+}
+
 }  // namespace
 }  // namespace kelvra::channel

@@ -10,8 +10,11 @@ import { createOwnedActions } from './ownedActions';
 // away, which may lie in the past: the last input; "back" when the user returned).
 
 export const HOST_ACTION_EVENT = 'kelvra-host-action';
+/** The host hands the page a value set outside it (the media controls' volume) as {name, value}. */
+export const HOST_VALUE_EVENT = 'kelvra-host-value';
 
-const HOST_ACTIONS = ['startTimer', 'pauseTimer', 'playSounds', 'pauseSounds', 'away', 'back'] as const;
+// panelChanged: a panel came to show the program's item, or the one that showed it went.
+const HOST_ACTIONS = ['startTimer', 'pauseTimer', 'playSounds', 'pauseSounds', 'away', 'back', 'panelChanged'] as const;
 export type HostAction = (typeof HOST_ACTIONS)[number];
 
 /** What came with an action: the instant it names, when it names one. */

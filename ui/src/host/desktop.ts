@@ -4,7 +4,7 @@ import { invoke } from './invoke';
 export interface Presence {
   /** The time left while a phase runs or is paused ("24:13"); empty otherwise. */
   label: string;
-  /** The phase and the task. */
+  /** The time left, the phase and the task, for panels that show a tooltip only. */
   tooltip: string;
   canStartTimer: boolean;
   canPauseTimer: boolean;
@@ -13,7 +13,7 @@ export interface Presence {
   soundsPlaying: boolean;
   /** Closing the window leaves the program running in the panel. */
   keepRunning: boolean;
-  /** The part of the phase that is over (0 to 1) while a phase runs or is paused, for the taskbar button. */
+  /** How much of the running or paused phase has passed, 0 to 1 (the panel icon, the taskbar button); else null. */
   progress: number | null;
 }
 
@@ -21,14 +21,22 @@ export function showPresence(presence: Presence): Promise<null> {
   return invoke<null>('showPresence', { ...presence });
 }
 
+/** Whether a panel on the desktop shows the program's item, which keep running needs. */
+export function panelShown(): Promise<boolean> {
+  return invoke<boolean>('panelShown');
+}
+
 /** Whether the program starts when the user logs in. */
 export function startsAtLogin(): Promise<boolean> {
   return invoke<boolean>('startAtLogin');
 }
 
-/** Turns starting at login on or off; rejects with one line when that failed. */
-export function setStartAtLogin(enabled: boolean): Promise<null> {
-  return invoke<null>('setStartAtLogin', { enabled });
+/**
+ * Turns starting at login on or off; `hidden` starts the program in the panel with no window.
+ * Rejects with one line when that failed.
+ */
+export function setStartAtLogin(enabled: boolean, hidden = false): Promise<null> {
+  return invoke<null>('setStartAtLogin', { enabled, hidden });
 }
 
 const UPDATE_INTERVAL_MS = 1000;

@@ -2,6 +2,7 @@ import type { PcmBuffer } from '../audio/soundData';
 import { deferred } from '../test/deferred';
 import {
   createLoopPlayer,
+  setMixLevel,
   loopPosition,
   loopRegion,
   blendSeam,
@@ -49,7 +50,7 @@ class FakeContext implements LoopContext {
   state = 'suspended';
   destination = {};
   sources: FakeSource[] = [];
-  gains: { target: number; value: number }[] = [];
+  gains: { target: number; value: number; to?: unknown }[] = [];
   constructor(private readonly decoded: () => PcmBuffer) {}
   async resume() {
     this.state = 'running';
@@ -66,7 +67,7 @@ class FakeContext implements LoopContext {
     return s;
   }
   createGain(): LoopGain {
-    const record = { target: NaN, value: 1 };
+    const record: { target: number; value: number; to?: unknown } = { target: NaN, value: 1 };
     this.gains.push(record);
     return {
       gain: {
@@ -81,7 +82,9 @@ class FakeContext implements LoopContext {
           record.target = v;
         },
       },
-      connect() {},
+      connect(destination: unknown) {
+        record.to = destination;
+      },
       disconnect() {},
     };
   }
@@ -249,6 +252,34 @@ describe('createLoopPlayer', () => {
     player.setVolume(0);
     expect(ctx.gains[0].target).toBe(0);
     expect(ctx.playing).toHaveLength(1); // silent, still playing
+  });
+
+  it('plays every loop through one gain for the whole mix, which the mix level sets', async () => {
+    const { ctx, player } = setup();
+    const other = createLoopPlayer('/sounds/fire.m4a', {
+      context: () => ctx,
+      fetchBytes: async () => new ArrayBuffer(8),
+    });
+    player.setVolume(0.5);
+    player.play();
+    other.play();
+    await settle();
+    const buses = ctx.gains.filter((g) => g.to === ctx.destination);
+    expect(buses).toHaveLength(1);
+    expect(ctx.gains.filter((g) => g.to !== ctx.destination)).toHaveLength(2);
+    try {
+      setMixLevel(0.25);
+      expect(buses[0].target).toBe(0.25);
+      // A tile's own volume is left as it was, under the mix's.
+      expect(ctx.gains[0].target).toBeCloseTo(0.5);
+      setMixLevel(3);
+      expect(buses[0].target).toBe(1);
+      setMixLevel(-1);
+      expect(buses[0].target).toBe(0);
+    } finally {
+      setMixLevel(1);
+      other.dispose();
+    }
   });
 
   it('stays silent without throwing when the sound cannot load, and tries again on the next play', async () => {

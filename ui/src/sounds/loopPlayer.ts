@@ -57,6 +57,31 @@ export interface LoopContext {
   createGain(): LoopGain;
 }
 
+// Every loop plays through one gain per output, the whole mix's level: the desktop's media
+// controls set it (their Volume), under each tile's own volume. Kept by the output it feeds, so
+// a gain never joins a node of another context.
+let mixLevel = 1;
+const mixBuses = new Map<unknown, { ctx: LoopContext; bus: LoopGain }>();
+
+function mixBus(ctx: LoopContext): LoopGain {
+  let entry = mixBuses.get(ctx.destination);
+  if (!entry) {
+    const bus = ctx.createGain();
+    bus.gain.value = mixLevel;
+    bus.connect(ctx.destination);
+    entry = { ctx, bus };
+    mixBuses.set(ctx.destination, entry);
+  }
+  return entry.bus;
+}
+
+/** The whole mix's level, 0.0 to 1.0, for every loop now and later. */
+export function setMixLevel(level: number): void {
+  mixLevel = Math.min(1, Math.max(0, Number.isFinite(level) ? level : mixLevel));
+  for (const { ctx, bus } of mixBuses.values())
+    bus.gain.setTargetAtTime(mixLevel, ctx.currentTime, VOLUME_SMOOTHING_SECONDS);
+}
+
 export interface LoopPlayer {
   /** Starts, or resumes where it was paused. Never throws; a sound that cannot load stays silent. */
   play(): void;
@@ -168,7 +193,7 @@ export function createLoopPlayer(src: string, deps: LoopPlayerDeps = {}): LoopPl
     if (!gain) {
       gain = ctx.createGain();
       gain.gain.value = volume;
-      gain.connect(ctx.destination);
+      gain.connect(mixBus(ctx));
     }
     prepared = loop;
     source = ctx.createBufferSource();

@@ -1,4 +1,5 @@
 import { presenceStore } from '../state/presenceStore';
+import { setMixLevel } from './loopPlayer';
 
 // The ambient mix as one thing: the tiles that play, and, once the mix is paused as a whole,
 // the tiles that play again. Each tile keeps its own player, volume and playing flag; the mix
@@ -59,4 +60,9 @@ export function playMix(): void {
   held = [];
   for (const src of resumed) tiles.get(src)?.play();
   publish();
+}
+
+/** The level of the whole mix as the desktop's media controls set it, 0.0 to 1.0. */
+export function setMixVolume(volume: number): void {
+  setMixLevel(volume);
 }

@@ -4,6 +4,8 @@ import { create } from 'zustand';
 export interface TimerPresence {
   label: string;
   tooltip: string;
+  /** How much of the phase has passed, 0 to 1; null while no phase is under way. */
+  progress: number | null;
   canStart: boolean;
   canPause: boolean;
   /** The part of the phase that is over (0 to 1) while a phase runs or is paused; null otherwise. */

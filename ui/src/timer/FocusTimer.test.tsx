@@ -10,7 +10,7 @@ import { installFakeSqlHost } from '../test/fakeHost';
 import { makeTask } from '../test/makeTask';
 import { playCue } from './cues';
 import { handleShortcutKey } from '../common/shortcuts';
-import { FocusTimer, phaseProgress, timerPresenceText } from './FocusTimer';
+import { FocusTimer, timerPresenceText } from './FocusTimer';
 import { HOST_ACTION_EVENT, useHostActionListener, type HostAction } from '../common/hostActions';
 import { presenceStore } from '../state/presenceStore';
 import { desktopSettingsStore } from '../state/desktopSettingsStore';
@@ -449,10 +449,10 @@ describe('FocusTimer on the desktop', () => {
     setup(DEFAULT_SETTINGS, makeTask({ name: 'write the report' }));
     expect(shown()).toEqual({
       label: '',
-      tooltip: 'Pomodoro — write the report',
+      tooltip: 'Pomodoro · write the report',
+      progress: null,
       canStart: true,
       canPause: false,
-      progress: null,
     });
 
     ask('startTimer');
@@ -460,27 +460,25 @@ describe('FocusTimer on the desktop', () => {
     advance(2000);
     expect(shown()).toEqual({
       label: '24:58',
-      tooltip: 'Pomodoro — write the report',
+      tooltip: '24:58 left · Pomodoro · write the report',
+      progress: 2 / 1500,
       canStart: false,
       canPause: true,
-      // 2 s of a 25-minute pomodoro, for the taskbar button.
-      progress: 0.0013,
     });
 
     ask('pauseTimer');
     expect(face()).toBe('start pomodoro');
     expect(shown()).toMatchObject({
       label: '24:58',
-      tooltip: 'Pomodoro (paused) — write the report',
+      tooltip: '24:58 left · Pomodoro (paused) · write the report',
       canStart: true,
-      progress: 0.0013,
     });
 
     // Without a task the host can do nothing, as the buttons cannot.
     act(() => currentTaskStore.getState().setCurrentTask(null));
     ask('startTimer');
     expect(face()).toBe('shose a task');
-    expect(shown()).toMatchObject({ canStart: false, canPause: false, tooltip: 'Pomodoro (paused)' });
+    expect(shown()).toMatchObject({ canStart: false, canPause: false, tooltip: '24:58 left · Pomodoro (paused)' });
   });
 
   it('leaves the desktop nothing to show once the timer is gone', () => {
@@ -496,23 +494,45 @@ describe('timerPresenceText', () => {
     pomodoroCount: 0,
   });
   it.each([
-    ['a stopped pomodoro at its full length', clock('pomodoro', 1500), false, 'deep work', '', 'Pomodoro — deep work'],
-    ['a running pomodoro', clock('pomodoro', 545), true, 'deep work', '9:05', 'Pomodoro — deep work'],
-    ['a paused short break', clock('shortBreak', 299), false, 'deep work', '4:59', 'Short break (paused) — deep work'],
-    ['a long break without a task', clock('longBreak', 900), false, undefined, '', 'Long break'],
-  ])('%s', (_case, c, running, task, label, tooltip) => {
-    expect(timerPresenceText(c, DEFAULT_SETTINGS, running, task)).toEqual({ label, tooltip });
-  });
-
-  // Against the phase's own length, unlike the ring, which always measures the pomodoro's.
-  it.each([
-    ['a pomodoro a third over', clock('pomodoro', 1000), 0.3333],
-    ['a short break just begun', clock('shortBreak', 300), 0],
-    ['a long break half over', clock('longBreak', 450), 0.5],
-    ['a phase over', clock('pomodoro', 0), 1],
-    ['a phase longer than its setting now (the setting shortened)', clock('pomodoro', 1800), 0],
-  ])('phaseProgress: %s', (_case, c, progress) => {
-    expect(phaseProgress(c, DEFAULT_SETTINGS)).toBe(progress);
+    [
+      'a stopped pomodoro at its full length',
+      clock('pomodoro', 1500),
+      false,
+      'deep work',
+      '',
+      'Pomodoro · deep work',
+      null,
+    ],
+    [
+      'a running pomodoro',
+      clock('pomodoro', 545),
+      true,
+      'deep work',
+      '9:05',
+      '9:05 left · Pomodoro · deep work',
+      955 / 1500,
+    ],
+    [
+      'a paused short break',
+      clock('shortBreak', 299),
+      false,
+      'deep work',
+      '4:59',
+      '4:59 left · Short break (paused) · deep work',
+      1 / 300,
+    ],
+    ['a long break without a task', clock('longBreak', 900), false, undefined, '', 'Long break', null],
+    [
+      'a running pomodoro at its very start',
+      clock('pomodoro', 1500),
+      true,
+      'deep work',
+      '25:00',
+      '25:00 left · Pomodoro · deep work',
+      0,
+    ],
+  ])('%s', (_case, c, running, task, label, tooltip, progress) => {
+    expect(timerPresenceText(c, DEFAULT_SETTINGS, running, task)).toEqual({ label, tooltip, progress });
   });
 });
 

@@ -64,24 +64,24 @@ export function phaseEndAnnouncement(ended: TimerPhase, next: TimerClock, taskCo
 
 /**
  * The timer in the desktop's panel: the time left while a phase runs or is paused (stopped short
- * of its full length), and a tooltip naming the phase and the task.
+ * of its full length), and a tooltip with that time, the phase and the task ("24:13 left ·
+ * Pomodoro · write the report"). Panels that draw no label (XFCE's, KDE's) show the tooltip only.
+ * The progress (how much of the phase has passed, for the panel icon's ring) is null while no
+ * phase is under way.
  */
 export function timerPresenceText(
   clock: TimerClock,
   settings: Settings,
   running: boolean,
   taskName: string | undefined,
-): { label: string; tooltip: string } {
-  const paused = !running && clock.remainingSeconds !== phaseSeconds(clock.phase, settings);
+): { label: string; tooltip: string; progress: number | null } {
+  const full = phaseSeconds(clock.phase, settings);
+  const paused = !running && clock.remainingSeconds !== full;
   const label = running || paused ? formatRemaining(clock.remainingSeconds) : '';
   const phase = `${PHASE_NAMES[clock.phase]}${paused ? ' (paused)' : ''}`;
-  return { label, tooltip: taskName === undefined ? phase : `${phase} — ${taskName}` };
-}
-
-/** The part of the current phase that is over, from 0 to 1, to four places (the taskbar shows far less). */
-export function phaseProgress(clock: TimerClock, settings: Settings): number {
-  const done = 1 - clock.remainingSeconds / phaseSeconds(clock.phase, settings);
-  return Math.round(Math.min(1, Math.max(0, done)) * 10000) / 10000;
+  const parts = [label && `${label} left`, phase, taskName ?? ''].filter((part) => part !== '');
+  const progress = running || paused ? Math.min(1, Math.max(0, (full - clock.remainingSeconds) / full)) : null;
+  return { label, tooltip: parts.join(' · '), progress };
 }
 
 const RING_STROKE = 15;
@@ -293,13 +293,12 @@ export function FocusTimer({
   }, [watchedSeconds]);
 
   const hasTask = currentTask !== null;
-  const { label, tooltip } = timerPresenceText(clock, settings, isRunning, (run?.task ?? currentTask)?.name);
-  const progress = label === '' ? null : phaseProgress(clock, settings);
+  const { label, tooltip, progress } = timerPresenceText(clock, settings, isRunning, (run?.task ?? currentTask)?.name);
   useEffect(() => {
     presenceStore
       .getState()
-      .setTimer({ label, tooltip, canStart: hasTask && !isRunning, canPause: hasTask && isRunning, progress });
-  }, [label, tooltip, hasTask, isRunning, progress]);
+      .setTimer({ label, tooltip, progress, canStart: hasTask && !isRunning, canPause: hasTask && isRunning });
+  }, [label, tooltip, progress, hasTask, isRunning]);
   useEffect(() => () => presenceStore.getState().setTimer(null), []);
 
   // Start, Pause and Reset replace one another (as does a phase's end); a keyboard user keeps

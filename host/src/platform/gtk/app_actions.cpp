@@ -59,10 +59,12 @@ GAction* app_action(const char* name) {
 
 }  // namespace
 
+constexpr const char* kTargetsKey = "kelvra-action-targets";
+
 void install_app_actions(GtkApplication* application, GtkWindow* window, MessageChannel& channel) {
   auto* targets = new Targets{window, &channel};
   g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&targets->window));
-  g_object_set_data_full(G_OBJECT(application), "kelvra-action-targets", targets,
+  g_object_set_data_full(G_OBJECT(application), kTargetsKey, targets,
                          [](gpointer data) { delete static_cast<Targets*>(data); });
 
   const GActionEntry window_entries[] = {
@@ -84,6 +86,24 @@ void install_app_actions(GtkApplication* application, GtkWindow* window, Message
 void activate_app_action(const char* name) {
   GAction* action = app_action(name);
   if (action && g_action_get_enabled(action)) g_action_activate(action, nullptr);
+}
+
+void post_to_page(std::string_view page_action) {
+  GApplication* application = g_application_get_default();
+  const auto* targets =
+      application
+          ? static_cast<const Targets*>(g_object_get_data(G_OBJECT(application), kTargetsKey))
+          : nullptr;
+  if (targets && targets->channel) targets->channel->post_host_action(page_action);
+}
+
+void post_value_to_page(std::string_view name, const channel::Json& value) {
+  GApplication* application = g_application_get_default();
+  const auto* targets =
+      application
+          ? static_cast<const Targets*>(g_object_get_data(G_OBJECT(application), kTargetsKey))
+          : nullptr;
+  if (targets && targets->channel) targets->channel->post_host_value(name, value);
 }
 
 void set_app_action_enabled(const char* name, bool enabled) {

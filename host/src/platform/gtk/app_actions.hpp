@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/gtk/message_channel.hpp"
 
@@ -29,5 +30,11 @@ void activate_app_action(const char* name);
 void set_app_action_enabled(const char* name, bool enabled);
 // Tells the page `news` ("away", "back") with its instant; nothing before the window exists.
 void tell_page(const char* news, std::int64_t at_ms);
+
+// Tells the page `page_action` (one of its host actions) through the channel of the
+// application's window; nothing before the actions are installed.
+void post_to_page(std::string_view page_action);
+// Hands the page the value `name` set from outside, in the same way.
+void post_value_to_page(std::string_view name, const channel::Json& value);
 
 }  // namespace kelvra::platform

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/media_player.hpp"
 #include "platform/gtk/panel_indicator.hpp"
+#include "platform/gtk/progress_icon.hpp"
 #include "platform/gtk/window.hpp"
 
 namespace kelvra::platform {
@@ -58,18 +60,23 @@ AppIcon find_app_icon(const app::HostConfig& config) {
   return icon;
 }
 
+// How long a program started in the panel waits for a panel to take its item.
+constexpr guint kPanelWait = 5;  // seconds
+
 // Main-thread only, alive for as long as the command that feeds it (the whole run).
-class DesktopPresence {
+class PresenceOnDesktop {
  public:
-  explicit DesktopPresence(const app::HostConfig& config) : config_(config) {}
-  ~DesktopPresence() {
+  explicit PresenceOnDesktop(const app::HostConfig& config) : config_(config) {}
+  ~PresenceOnDesktop() {
+    if (icon_timer_) g_source_remove(icon_timer_);
+    if (no_panel_timer_) g_source_remove(no_panel_timer_);
     if (window_) {
       g_signal_handlers_disconnect_by_data(window_, this);
       g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
     }
   }
-  DesktopPresence(const DesktopPresence&) = delete;
-  DesktopPresence& operator=(const DesktopPresence&) = delete;
+  PresenceOnDesktop(const PresenceOnDesktop&) = delete;
+  PresenceOnDesktop& operator=(const PresenceOnDesktop&) = delete;
 
   void show(const app::DesktopPresence& presence) {
     shown_ = presence;
@@ -79,8 +86,11 @@ class DesktopPresence {
     set_app_action_enabled(kPlaySoundsAction, !presence.sounds_playing && !presence.sounds.empty());
     set_app_action_enabled(kPauseSoundsAction, presence.sounds_playing);
     refresh();
+    update_icon();
     if (player_) player_->show(presence);
   }
+
+  bool panel_shown() const { return indicator_ && indicator_->connected(); }
 
  private:
   // The window appears before the page that sends the first presence, so it is there by then.
@@ -95,14 +105,60 @@ class DesktopPresence {
     g_signal_connect_swapped(window_, "show", G_CALLBACK(on_visibility), this);
     g_signal_connect_swapped(window_, "hide", G_CALLBACK(on_visibility), this);
 
-    // Without a session bus there is no panel and no media control to show anything in.
+    // Without a session bus there is no panel and no media control to show anything in; a
+    // program started in the panel (--hidden) shows its window after all.
     GDBusConnection* bus = g_application_get_dbus_connection(application);
-    if (!bus) return true;
+    const bool started_hidden = !window_visible();
+    if (!bus) {
+      if (started_hidden) gtk_window_present(window_);
+      return true;
+    }
     const AppIcon icon = find_app_icon(config_);
+    GCharPtr theme_dir(
+        g_build_filename(g_get_user_cache_dir(), config_.identifier.c_str(), "icons", nullptr));
+    icon_dir_ = theme_dir.get();
     indicator_ = std::make_unique<PanelIndicator>(
         "kelvra", icon.name, icon.dir, [this](bool connected) { on_connection(connected); });
     player_ = std::make_unique<MediaPlayer>(bus, config_, icon.uri);
+    if (started_hidden)
+      no_panel_timer_ = g_timeout_add_seconds(kPanelWait, on_panel_wait_over, this);
     return true;
+  }
+
+  // A program started in the panel whose item no panel took: the window is the only way in.
+  static gboolean on_panel_wait_over(gpointer self) {
+    auto* presence = static_cast<PresenceOnDesktop*>(self);
+    presence->no_panel_timer_ = 0;
+    if (!presence->panel_shown() && presence->window_) gtk_window_present(presence->window_);
+    return G_SOURCE_REMOVE;
+  }
+
+  // The icon follows the phase's progress, but a new image no more than once a minute.
+  void update_icon() {
+    if (!indicator_) return;
+    const int wanted = app::progress_step(shown_.progress);
+    const auto now = std::chrono::steady_clock::now();
+    const auto wait = app::icon_redraw_wait(
+        icon_step_, wanted,
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - icon_drawn_at_));
+    if (!wait) return;
+    if (wait->count() > 0) {
+      if (!icon_timer_)
+        icon_timer_ = g_timeout_add(static_cast<guint>(wait->count()) + 1, on_icon_due, this);
+      return;
+    }
+    if (!progress_icon_) progress_icon_ = std::make_unique<ProgressIcon>(config_, icon_dir_);
+    const std::string name = wanted < 0 ? std::string() : progress_icon_->write(wanted);
+    indicator_->set_icon(name, name.empty() ? std::string() : progress_icon_->theme_dir());
+    icon_step_ = wanted;
+    icon_drawn_at_ = now;
+  }
+
+  static gboolean on_icon_due(gpointer self) {
+    auto* presence = static_cast<PresenceOnDesktop*>(self);
+    presence->icon_timer_ = 0;
+    presence->update_icon();
+    return G_SOURCE_REMOVE;
   }
 
   bool window_visible() const { return window_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }
@@ -117,12 +173,13 @@ class DesktopPresence {
   void on_connection(bool connected) {
     if (!connected && window_ && !window_visible()) gtk_window_present(window_);
     refresh();
+    post_to_page("panelChanged");
   }
 
-  static void on_visibility(gpointer self) { static_cast<DesktopPresence*>(self)->refresh(); }
+  static void on_visibility(gpointer self) { static_cast<PresenceOnDesktop*>(self)->refresh(); }
 
   static gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer self) {
-    const auto* presence = static_cast<DesktopPresence*>(self);
+    const auto* presence = static_cast<PresenceOnDesktop*>(self);
     if (!presence->shown_.keep_running || !presence->indicator_ ||
         !presence->indicator_->connected())
       return FALSE;
@@ -135,13 +192,20 @@ class DesktopPresence {
   GtkWindow* window_ = nullptr;
   std::unique_ptr<PanelIndicator> indicator_;
   std::unique_ptr<MediaPlayer> player_;
+  std::unique_ptr<ProgressIcon> progress_icon_;
+  std::string icon_dir_;  // the program's own icon theme folder, in its cache
+  int icon_step_ = -1;
+  std::chrono::steady_clock::time_point icon_drawn_at_;
+  guint icon_timer_ = 0;
+  guint no_panel_timer_ = 0;
 };
 
 }  // namespace
 
-app::PresenceSink desktop_presence(const app::HostConfig& config) {
-  auto presence = std::make_shared<DesktopPresence>(config);
-  return [presence](const app::DesktopPresence& shown) { presence->show(shown); };
+platform::DesktopPresence desktop_presence(const app::HostConfig& config) {
+  auto presence = std::make_shared<PresenceOnDesktop>(config);
+  return {[presence](const app::DesktopPresence& shown) { presence->show(shown); },
+          [presence] { return presence->panel_shown(); }};
 }
 
 }  // namespace kelvra::platform

@@ -1,6 +1,8 @@
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -121,6 +123,8 @@ void open_window(GtkApplication* application, Shell& shell) {
   shell.null_gl = process_rendering().null_gl;
   shell.started = std::chrono::steady_clock::now();
   webkit_web_view_load_uri(view, start.c_str());
+  // Shown with the window, whenever that is (a start in the panel shows it later).
+  gtk_widget_show(GTK_WIDGET(view));
   if (settings.visible) gtk_widget_show_all(window);
   if (settings.focused) gtk_window_present(GTK_WINDOW(window));
   gtk_widget_grab_focus(GTK_WIDGET(view));
@@ -148,18 +152,17 @@ void on_activate(GApplication* application, gpointer data) {
   }
 }
 
-// WebKit's web process puts an MPRIS player of its own on the session bus for every audio
-// session of the page, and for the page's Web Audio loops it reads "Stopped" and ignores every
-// command (measured with WebKitGTK 2.50: navigator.mediaSession does not reach it either). The
-// program's own player (media_player.cpp) is the one that works; so that media keys never go to
-// a dead one, the web process gets no session bus: WebKit hands the sandbox a bus only when
-// DBUS_SESSION_BUS_ADDRESS is set as it starts the web process. This process keeps the
-// connection it has already made (the application's, shared by GIO) for its own services.
-// Screen readers are not cut off: the page's accessible tree reaches the accessibility bus
-// through this process all the same (the same tree, node for node, with or without the bus).
-void keep_web_process_off_the_session_bus() {
-  if (g_application_get_default() && g_application_get_dbus_connection(g_application_get_default()))
-    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+// The session's end (systemd stops the user's processes with SIGTERM, a closed terminal sends
+// SIGHUP, Ctrl+C SIGINT) ends the program as Quit does: the window goes, the main loop ends, the
+// databases close and main() stops the file worker once a save under way is written. GLib runs
+// this on the main loop, not in the signal handler.
+gboolean on_end_signal(gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (shell.window)
+    activate_app_action(kQuitAction);
+  else if (GApplication* application = g_application_get_default())
+    g_application_quit(application);
+  return G_SOURCE_CONTINUE;
 }
 
 int run_shell(const app::HostConfig& config, channel::Router& router,
@@ -177,8 +180,9 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
 
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
-  // No argc/argv: the program takes no command-line arguments, GTK's included. Initialised here
-  // rather than by GtkApplication, which would exit with GTK's own message without a display.
+  // No argc/argv: GTK takes none of the program's arguments (main.cpp reads its one option).
+  // Initialised here rather than by GtkApplication, which would exit with GTK's own message without
+  // a display.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(config, std::string("cannot open display: ") + (display ? display : ""));
@@ -209,9 +213,12 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
     return fail(config, std::string("cannot register with the session bus: ") +
                             (error ? error->message : "unknown error"));
   }
-  keep_web_process_off_the_session_bus();
+  const guint end_signals[] = {g_unix_signal_add(SIGTERM, on_end_signal, &shell),
+                               g_unix_signal_add(SIGHUP, on_end_signal, &shell),
+                               g_unix_signal_add(SIGINT, on_end_signal, &shell)};
   // A second start hands its activation to the running instance and ends here with 0.
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+  for (const guint source : end_signals) g_source_remove(source);
   // Close the databases while the rest of the process still stands.
   router.shutdown();
   if (!shell.failure.empty()) return fail(config, shell.failure);

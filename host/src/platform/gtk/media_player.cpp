@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "platform/gtk/app_actions.hpp"
@@ -39,10 +41,11 @@ constexpr const char* kIntrospection = R"XML(<node>
       <arg direction="in" type="o" name="TrackId"/><arg direction="in" type="x" name="Position"/>
     </method>
     <method name="OpenUri"><arg direction="in" type="s" name="Uri"/></method>
+    <signal name="Seeked"><arg type="x" name="Position"/></signal>
     <property name="PlaybackStatus" type="s" access="read"/>
-    <property name="Rate" type="d" access="read"/>
+    <property name="Rate" type="d" access="readwrite"/>
     <property name="Metadata" type="a{sv}" access="read"/>
-    <property name="Volume" type="d" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
     <property name="Position" type="x" access="read"/>
     <property name="MinimumRate" type="d" access="read"/>
     <property name="MaximumRate" type="d" access="read"/>
@@ -61,7 +64,8 @@ GDBusNodeInfo* introspection() {
   return info;
 }
 
-const GDBusInterfaceVTable kVTable = {MediaPlayer::on_method, MediaPlayer::on_get, nullptr, {}};
+const GDBusInterfaceVTable kVTable = {
+    MediaPlayer::on_method, MediaPlayer::on_get, MediaPlayer::on_set, {}};
 
 }  // namespace
 
@@ -125,6 +129,9 @@ void MediaPlayer::show(const app::DesktopPresence& presence) {
   const bool mix_changed = presence.sounds != shown_.sounds;
   shown_ = presence;
   if (!status_changed && !mix_changed) return;
+  // A page loaded again starts its mix at full volume: it hears the one set here when it plays.
+  if (status_changed && presence.sounds_playing && volume_ != 1.0)
+    post_value_to_page("mixVolume", volume_);
   GVariantBuilder changed;
   g_variant_builder_init(&changed, G_VARIANT_TYPE_VARDICT);
   if (status_changed) {
@@ -144,6 +151,13 @@ void MediaPlayer::on_method(GDBusConnection*, const gchar*, const gchar*, const 
                             gpointer self) {
   const auto* player = static_cast<MediaPlayer*>(self);
   const std::string_view name(method);
+  // With nothing to play, CanPause is false, and MPRIS has PlayPause fail then.
+  if (name == "PlayPause" && player->shown_.sounds.empty()) {
+    g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR,
+                                                  G_DBUS_ERROR_NOT_SUPPORTED,
+                                                  "no sounds in the mix to play or pause");
+    return;
+  }
   // Answered first: an action may end the program (Quit) before it would be.
   g_dbus_method_invocation_return_value(invocation, nullptr);
   if (name == "Raise") {
@@ -153,7 +167,8 @@ void MediaPlayer::on_method(GDBusConnection*, const gchar*, const gchar*, const 
   } else if (name == "Play") {
     activate_app_action(kPlaySoundsAction);
   } else if (name == "Pause" || name == "Stop") {
-    // The mix has no position to return to: stopping keeps it, as pausing does.
+    // Stop is a pause: the loops have no beginning to return to, and the mix stays as it was,
+    // so the status reads "Paused" after it, never "Stopped" while sounds are chosen.
     activate_app_action(kPauseSoundsAction);
   } else if (name == "PlayPause") {
     activate_app_action(player->shown_.sounds_playing ? kPauseSoundsAction : kPlaySoundsAction);
@@ -175,8 +190,9 @@ GVariant* MediaPlayer::on_get(GDBusConnection*, const gchar*, const gchar*, cons
   } else {
     if (name == "PlaybackStatus") return g_variant_new_string(player->status());
     if (name == "Metadata") return player->metadata();
-    if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate" || name == "Volume")
+    if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate")
       return g_variant_new_double(1.0);
+    if (name == "Volume") return g_variant_new_double(player->volume_);
     if (name == "Position") return g_variant_new_int64(0);
     if (name == "CanPlay" || name == "CanPause")
       return g_variant_new_boolean(!player->shown_.sounds.empty());
@@ -186,6 +202,41 @@ GVariant* MediaPlayer::on_get(GDBusConnection*, const gchar*, const gchar*, cons
   }
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
   return nullptr;
+}
+
+gboolean MediaPlayer::on_set(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar* property, GVariant* value, GError** error,
+                             gpointer self) {
+  auto* player = static_cast<MediaPlayer*>(self);
+  const std::string_view name(property);
+  if (name == "Rate") {
+    // The loops play at their own speed only; MPRIS lets a player refuse any other rate.
+    if (g_variant_get_double(value) == 1.0) return TRUE;
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_NOT_SUPPORTED, "only the rate 1.0 is supported");
+    return FALSE;
+  }
+  if (name == "Volume") {
+    player->set_volume(g_variant_get_double(value));
+    return TRUE;
+  }
+  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "%s is read-only", property);
+  return FALSE;
+}
+
+// The whole mix, scaled in the page; each sound keeps its own volume under it. MPRIS takes any
+// level from 0 up; above 1 would be louder than the user made the sounds, so it stops there.
+void MediaPlayer::set_volume(double volume) {
+  volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : volume_;
+  const bool changed = volume != volume_;
+  volume_ = volume;
+  post_value_to_page("mixVolume", volume_);
+  if (!changed) return;
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&builder, "{sv}", "Volume", g_variant_new_double(volume_));
+  g_dbus_connection_emit_signal(
+      bus_, nullptr, kObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+      g_variant_new("(sa{sv}as)", kPlayerInterface, &builder, nullptr), nullptr);
 }
 
 }  // namespace kelvra::platform

@@ -1,6 +1,8 @@
 #pragma once
-// The ambient mix on the desktop's media controls: an MPRIS player (org.mpris.MediaPlayer2 and
-// its .Player) on the application's session bus.
+// The ambient mix on the desktop's media controls: an MPRIS 2.2 player (org.mpris.MediaPlayer2
+// and its .Player) on the application's session bus. Stop pauses the mix, as Pause does (a loop
+// has no beginning to go back to); Volume scales the whole mix; Rate is 1.0 only; the loops
+// cannot seek, so Seeked is declared and never sent.
 
 #include <gio/gio.h>
 
@@ -31,11 +33,14 @@ class MediaPlayer {
   static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
                           const gchar* property, GError**, gpointer self);
   static void on_name_lost(GDBusConnection*, const gchar*, gpointer self);
+  static gboolean on_set(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                         const gchar* property, GVariant* value, GError** error, gpointer self);
 
  private:
   const char* status() const;
   GVariant* metadata() const;
   void own(const std::string& name);
+  void set_volume(double volume);
 
   GDBusConnection* bus_;  // the application's; outlives the player
   std::string product_name_;
@@ -46,6 +51,7 @@ class MediaPlayer {
   guint player_id_ = 0;
   guint owner_id_ = 0;
   bool instance_name_ = false;
+  double volume_ = 1.0;  // the mix's, as last set from outside; the page starts at full
 };
 
 }  // namespace kelvra::platform

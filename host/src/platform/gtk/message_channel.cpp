@@ -142,6 +142,13 @@ void MessageChannel::post_host_action(std::string_view action, std::int64_t at_m
   target_->evaluate(channel::host_action_script(action, at_ms));
 }
 
+void MessageChannel::post_host_value(std::string_view name, const channel::Json& value) {
+  WebKitWebView* view = target_->view;
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  if (!uri || !app::is_private_origin(uri, config_)) return;
+  target_->evaluate(channel::host_value_script(name, value));
+}
+
 void MessageChannel::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer self) {
   try {

@@ -32,6 +32,8 @@ class MessageChannel {
   void post_host_action(std::string_view action);
   // The same for the desktop's news of an instant (channel::host_action_script with `at_ms`).
   void post_host_action(std::string_view action, std::int64_t at_ms);
+  // Hands the page a value set from outside (channel::host_value_script), as post_host_action.
+  void post_host_value(std::string_view name, const channel::Json& value);
 
  private:
   struct Target;

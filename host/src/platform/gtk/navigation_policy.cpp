@@ -2,13 +2,22 @@
 
 #include "app/origin.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/process_environment.hpp"
 
 namespace kelvra::platform {
 namespace {
 
+// The browser gets the session's bus as the session gave it, whatever this process's own
+// environment came to hold (process_environment.cpp).
 void open_externally(const char* uri) {
+  GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+  if (session_bus_address().empty())
+    g_app_launch_context_unsetenv(context.get(), "DBUS_SESSION_BUS_ADDRESS");
+  else
+    g_app_launch_context_setenv(context.get(), "DBUS_SESSION_BUS_ADDRESS",
+                                session_bus_address().c_str());
   GErrorPtr error;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, out_error(error))) {
+  if (!g_app_info_launch_default_for_uri(uri, context.get(), out_error(error))) {
     g_warning("could not open %s: %s", uri, error ? error->message : "unknown error");
   }
 }

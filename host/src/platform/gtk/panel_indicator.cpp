@@ -37,7 +37,7 @@ void set_item(GtkWidget* item, const char* label, const char* action, bool sensi
 PanelIndicator::PanelIndicator(const std::string& id, const std::string& icon,
                                const std::string& icon_dir,
                                std::function<void(bool connected)> on_connection)
-    : on_connection_(std::move(on_connection)) {
+    : on_connection_(std::move(on_connection)), icon_(icon), icon_dir_(icon_dir) {
   indicator_.reset(
       app_indicator_new(id.c_str(), icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
   if (!icon_dir.empty()) app_indicator_set_icon_theme_path(indicator_.get(), icon_dir.c_str());
@@ -55,6 +55,15 @@ PanelIndicator::PanelIndicator(const std::string& id, const std::string& icon,
   // Without a menu the item is never shown.
   app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_));
   app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+}
+
+void PanelIndicator::set_icon(const std::string& name, const std::string& theme_dir) {
+  if (!theme_dir.empty() && theme_dir != icon_dir_) {
+    icon_dir_ = theme_dir;
+    app_indicator_set_icon_theme_path(indicator_.get(), icon_dir_.c_str());
+  }
+  // Described by the product's name; the title beside it says the rest.
+  app_indicator_set_icon_full(indicator_.get(), (name.empty() ? icon_ : name).c_str(), "Kelvra");
 }
 
 PanelIndicator::~PanelIndicator() { g_signal_handlers_disconnect_by_data(indicator_.get(), this); }

@@ -28,6 +28,8 @@ class PanelIndicator {
   // Shows `presence`; the first item of the menu shows or hides the window.
   void show(const app::DesktopPresence& presence, bool window_visible);
   bool connected() const { return connected_; }
+  // Shows the icon `name`, looked up in `theme_dir` too; the first icon again when `name` is empty.
+  void set_icon(const std::string& name, const std::string& theme_dir);
 
  private:
   static void on_connection_changed(AppIndicator* indicator, gboolean connected, gpointer self);
@@ -41,6 +43,8 @@ class PanelIndicator {
   bool connected_ = false;
   std::string label_;
   std::string title_;
+  std::string icon_;
+  std::string icon_dir_;
 };
 
 }  // namespace kelvra::platform

@@ -1,6 +1,7 @@
 #pragma once
-// What prepare_process (platform/run.hpp) decided about rendering, for the shell that makes the
-// web view, and the way back to the machine's own GL for the web processes.
+// What prepare_process (platform/run.hpp) decided about the process's environment, for the code
+// that acts on it later: the web view's rendering and the way back to the machine's own GL for the
+// web processes, WebKit's sandbox and the programs this process starts.
 
 #include <filesystem>
 #include <optional>
@@ -32,5 +33,13 @@ std::optional<std::filesystem::path> machine_egl_vendor(
 
 // The libglvnd vendor description (JSON) that loads `library`.
 std::string egl_vendor_description(const std::filesystem::path& library);
+
+// The session bus as the user's session gave it to this process, whether it came as
+// DBUS_SESSION_BUS_ADDRESS or as the socket in $XDG_RUNTIME_DIR; empty when there is none.
+// Programs this process starts get it as their DBUS_SESSION_BUS_ADDRESS.
+const std::string& session_bus_address();
+
+// Whether WebKit's web processes run in its bubblewrap sandbox (bwrap ran here).
+bool web_sandbox_enabled();
 
 }  // namespace kelvra::platform

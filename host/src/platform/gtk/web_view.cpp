@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/process_environment.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 
 namespace kelvra::platform {
@@ -46,6 +47,8 @@ GObjectPtr<WebKitWebContext> make_web_context(const app::HostConfig& config,
   GObjectPtr<WebKitWebContext> context(
       webkit_web_context_new_with_website_data_manager(data.get()));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Decided before the first thread (process_environment.cpp), and before any web process starts.
+  webkit_web_context_set_sandbox_enabled(context.get(), web_sandbox_enabled());
 
   const std::vector<std::string> languages = preferred_languages();
   if (!languages.empty()) {

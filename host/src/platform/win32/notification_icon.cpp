@@ -137,11 +137,9 @@ void NotificationIcon::detach() {
 }
 
 std::wstring NotificationIcon::tooltip_of(const app::DesktopPresence& presence) {
-  const std::wstring label = to_wide(presence.label);
+  // The page's tooltip already leads with the time left ("24:13 left · Pomodoro · task").
   const std::wstring tooltip = to_wide(presence.tooltip);
-  if (label.empty()) return tooltip;
-  if (tooltip.empty()) return label;
-  return label + L" \u00b7 " + tooltip;
+  return tooltip.empty() ? to_wide(presence.label) : tooltip;
 }
 
 void NotificationIcon::show(const app::DesktopPresence& presence) {

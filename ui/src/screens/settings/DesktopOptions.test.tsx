@@ -1,6 +1,7 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
+import { HOST_ACTION_EVENT, useHostActionListener } from '../../common/hostActions';
 import type { CommandMessage } from '../../host/invoke';
 import { createDesktopSettingsStore, desktopSettingsStore } from '../../state/desktopSettingsStore';
 import { HostFailure, installFakeHost } from '../../test/fakeHost';
@@ -11,6 +12,11 @@ const LOGIN = 'Start Kelvra when I log in';
 const AWAY = "Pause the pomodoro when I'm away";
 const MINUTES = 'Minutes without input before I count as away';
 
+function Listener() {
+  useHostActionListener();
+  return null;
+}
+
 describe('DesktopOptions', () => {
   beforeEach(() => {
     desktopSettingsStore.getState().setKeepRunning(false);
@@ -19,10 +25,11 @@ describe('DesktopOptions', () => {
   });
 
   it('keeps the program running in the panel only when asked, and remembers it', async () => {
-    installFakeHost(() => false);
+    installFakeHost((message) => message.cmd === 'panelShown');
     render(<DesktopOptions />);
     const box = screen.getByRole('checkbox', { name: KEEP });
     expect(box).not.toBeChecked();
+    await waitFor(() => expect(box).toBeEnabled());
     await userEvent.click(box);
     expect(box).toBeChecked();
     expect(JSON.parse(localStorage.getItem('desktop')!)).toEqual({
@@ -31,10 +38,74 @@ describe('DesktopOptions', () => {
     });
   });
 
+  it('shows keep running as unavailable while no panel shows the program, and offers it once one does', async () => {
+    desktopSettingsStore.getState().setKeepRunning(true);
+    let shown = false;
+    installFakeHost((message) => (message.cmd === 'panelShown' ? shown : false));
+    render(
+      <>
+        <Listener />
+        <DesktopOptions />
+      </>,
+    );
+    const box = screen.getByRole('checkbox', { name: KEEP });
+    await waitFor(() => expect(box).toHaveAccessibleDescription('Unavailable: no panel on this desktop shows Kelvra.'));
+    expect(box).toBeDisabled();
+    expect(box).not.toBeChecked();
+
+    shown = true;
+    act(() => {
+      document.dispatchEvent(new CustomEvent(HOST_ACTION_EVENT, { detail: 'panelChanged' }));
+    });
+    await waitFor(() => expect(box).toBeEnabled());
+    // The choice made before is kept and shows again.
+    expect(box).toBeChecked();
+    expect(box).not.toHaveAccessibleDescription();
+  });
+
+  it('starts at login in the panel while keep running is on, and writes the entry again when that changes', async () => {
+    const sent: CommandMessage[] = [];
+    installFakeHost((message) => {
+      sent.push(message);
+      if (message.cmd === 'panelShown') return true;
+      if (message.cmd === 'startAtLogin') return false;
+      return null;
+    });
+    render(<DesktopOptions />);
+    const keep = screen.getByRole('checkbox', { name: KEEP });
+    const login = screen.getByRole('checkbox', { name: LOGIN });
+    await waitFor(() => expect(keep).toBeEnabled());
+    await waitFor(() => expect(login).toBeEnabled());
+    await userEvent.click(keep);
+    // Not starting at login: nothing to write.
+    expect(sent.filter((m) => m.cmd === 'setStartAtLogin')).toEqual([]);
+    await userEvent.click(login);
+    await waitFor(() => expect(login).toBeChecked());
+    await waitFor(() => expect(login).toBeEnabled());
+    await userEvent.click(keep);
+    await waitFor(() => expect(sent.filter((m) => m.cmd === 'setStartAtLogin')).toHaveLength(2));
+    expect(sent.filter((m) => m.cmd === 'setStartAtLogin')).toMatchObject([
+      { enabled: true, hidden: true },
+      { enabled: true, hidden: false },
+    ]);
+  });
+
+  it('shows keep running as unavailable where the host has no panel at all', async () => {
+    installFakeHost((message) => {
+      if (message.cmd === 'panelShown') throw new HostFailure('unknown command panelShown');
+      return false;
+    });
+    render(<DesktopOptions />);
+    const box = screen.getByRole('checkbox', { name: KEEP });
+    await waitFor(() => expect(box).toHaveAccessibleDescription('Unavailable: no panel on this desktop shows Kelvra.'));
+    expect(box).toBeDisabled();
+  });
+
   it('shows what the host says of starting at login, changes it there, and says when that failed', async () => {
     let atLogin = true;
     const sent: CommandMessage[] = [];
     installFakeHost((message) => {
+      if (message.cmd === 'panelShown') return true;
       sent.push(message);
       if (message.cmd === 'awaySources') return { available: false, reason: 'none here' };
       if (message.cmd === 'startAtLogin') return atLogin;
@@ -49,7 +120,7 @@ describe('DesktopOptions', () => {
 
     await userEvent.click(box);
     await waitFor(() => expect(box).not.toBeChecked());
-    expect(sent.at(-1)).toMatchObject({ cmd: 'setStartAtLogin', enabled: false });
+    expect(sent.at(-1)).toMatchObject({ cmd: 'setStartAtLogin', enabled: false, hidden: false });
 
     await userEvent.click(box);
     expect(

@@ -1,6 +1,7 @@
 import { useEffect, useId, useState } from 'react';
 import { StepCounter } from '../../common/StepCounter';
-import { awaySources, setStartAtLogin, startsAtLogin } from '../../host/desktop';
+import { useHostAction } from '../../common/hostActions';
+import { awaySources, panelShown, setStartAtLogin, startsAtLogin } from '../../host/desktop';
 import { failureText } from '../../host/invoke';
 import { AWAY_MINUTES, desktopSettingsStore } from '../../state/desktopSettingsStore';
 
@@ -10,14 +11,18 @@ function Option({
   label,
   checked,
   disabled = false,
+  note,
   onChange,
 }: {
   label: string;
   checked: boolean;
   disabled?: boolean;
+  /** Why the option cannot be used now, shown beside it. */
+  note?: string;
   onChange: (checked: boolean) => void;
 }) {
   const id = useId();
+  const noteId = useId();
   return (
     <div className="flex items-center gap-2">
       <input
@@ -25,12 +30,18 @@ function Option({
         type="checkbox"
         checked={checked}
         disabled={disabled}
+        aria-describedby={note ? noteId : undefined}
         onChange={(event) => onChange(event.target.checked)}
         className="size-4 accent-main100 focus-ring disabled:opacity-50"
       />
       <label htmlFor={id} className="text-xs text-font/80">
         {label}
       </label>
+      {note && (
+        <span id={noteId} className="text-xs text-font/70">
+          {note}
+        </span>
+      )}
     </div>
   );
 }
@@ -110,6 +121,21 @@ export function DesktopOptions() {
   const [atLogin, setAtLogin] = useState<boolean | null>(null);
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState('');
+  // Keep running needs a panel to bring the window back from; unknown until the host has said.
+  const [panel, setPanel] = useState<boolean | null>(null);
+  const [panelAsked, setPanelAsked] = useState(0);
+  useHostAction('panelChanged', () => setPanelAsked((n) => n + 1));
+
+  useEffect(() => {
+    let live = true;
+    panelShown().then(
+      (shown) => live && setPanel(shown),
+      () => live && setPanel(false),
+    );
+    return () => {
+      live = false;
+    };
+  }, [panelAsked]);
 
   useEffect(() => {
     let live = true;
@@ -122,15 +148,21 @@ export function DesktopOptions() {
     };
   }, []);
 
-  const changeAtLogin = (enabled: boolean) => {
+  // With keep running on, the program starts at login in the panel, without its window.
+  const writeAtLogin = (enabled: boolean, hidden: boolean) => {
     setBusy(true);
     setProblem('');
-    setStartAtLogin(enabled)
+    setStartAtLogin(enabled, enabled && hidden)
       .then(
         () => setAtLogin(enabled),
         (error: unknown) => setProblem(`Could not change start at login: ${failureText(error)}`),
       )
       .finally(() => setBusy(false));
+  };
+  const changeAtLogin = (enabled: boolean) => writeAtLogin(enabled, keepRunning);
+  const changeKeepRunning = (keep: boolean) => {
+    setKeepRunning(keep);
+    if (atLogin) writeAtLogin(true, keep);
   };
 
   return (
@@ -143,8 +175,10 @@ export function DesktopOptions() {
       </h2>
       <Option
         label="Keep running in the panel when the window is closed"
-        checked={keepRunning}
-        onChange={setKeepRunning}
+        checked={keepRunning && panel === true}
+        disabled={panel !== true}
+        note={panel === false ? 'Unavailable: no panel on this desktop shows Kelvra.' : undefined}
+        onChange={changeKeepRunning}
       />
       <Option
         label="Start Kelvra when I log in"

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { createPresencePublisher, type Presence } from '../../host/desktop';
-import { useHostAction, useHostActionListener } from '../../common/hostActions';
-import { pauseMix, playMix } from '../../sounds/mix';
+import { HOST_VALUE_EVENT, useHostAction, useHostActionListener } from '../../common/hostActions';
+import { pauseMix, playMix, setMixVolume } from '../../sounds/mix';
 import { desktopSettingsStore } from '../../state/desktopSettingsStore';
 import { presenceStore } from '../../state/presenceStore';
 
@@ -31,6 +31,15 @@ export function useDesktopPresence(): void {
   useHostActionListener();
   useHostAction('pauseSounds', pauseMix);
   useHostAction('playSounds', playMix);
+  useEffect(() => {
+    // The media controls' volume for the whole mix.
+    const onValue = (event: Event) => {
+      const detail = (event as CustomEvent<unknown>).detail as { name?: unknown; value?: unknown } | null;
+      if (detail?.name === 'mixVolume' && typeof detail.value === 'number') setMixVolume(detail.value);
+    };
+    document.addEventListener(HOST_VALUE_EVENT, onValue);
+    return () => document.removeEventListener(HOST_VALUE_EVENT, onValue);
+  }, []);
 
   const timer = presenceStore((s) => s.timer);
   const mix = presenceStore((s) => s.mix);

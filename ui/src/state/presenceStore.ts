@@ -8,8 +8,6 @@ export interface TimerPresence {
   progress: number | null;
   canStart: boolean;
   canPause: boolean;
-  /** The part of the phase that is over (0 to 1) while a phase runs or is paused; null otherwise. */
-  progress: number | null;
 }
 
 /** The ambient mix: the sounds playing now, or, while the mix is paused, those that play again. */

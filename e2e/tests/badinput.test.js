@@ -1,7 +1,7 @@
 // Malformed commands and damaged or unusable storage against the real executable: the page gets
 // the error texts, or a console error for a message that cannot be answered; the program never
 // crashes, never answers twice and never hangs.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';

@@ -1,8 +1,8 @@
 // The home screen against the real executable and a real database file in a temporary HOME.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
-import { launch, sleep } from '../lib/harness.js';
+import { ORIGIN, launch, sleep } from '../lib/harness.js';
 import { appOnSeededHome, dialogClosed, gone, settled, sqlRows as rows, shownText, visible } from '../lib/page.js';
 
 // The innermost element whose whole text is `text`.
@@ -171,7 +171,7 @@ describe('home screen: adding a task', () => {
     await sleep(500);
     assert.equal(await driver.executeScript('return history.length'), before);
     assert.equal(await card.isDisplayed(), true);
-    assert.equal(await driver.getCurrentUrl(), 'kelvra://localhost/');
+    assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/`);
   });
 });
 

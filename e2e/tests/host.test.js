@@ -1,4 +1,4 @@
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import http from 'node:http';
@@ -15,8 +15,7 @@ import {
   isAlive,
 } from '../lib/harness.js';
 import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { invokeFromPage } from '../lib/page.js';
+import { invokeFromPage, localStorageFolder } from '../lib/page.js';
 
 describe('host window, origin and command channel', () => {
   let app;
@@ -236,7 +235,7 @@ describe('web view environment', () => {
       } finally {
         await first.quit();
       }
-      assert.ok(existsSync(path.join(home.dirs.appData, 'localstorage')));
+      assert.ok(existsSync(localStorageFolder(home)));
       const second = await launch({ home });
       try {
         assert.equal(await second.driver.executeScript('return localStorage.getItem("probe")'), '{"state":1}');

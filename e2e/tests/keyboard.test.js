@@ -1,5 +1,5 @@
 // The day's work with the keyboard alone, the shortcuts, and a visible focus at every Tab stop.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
 import { execFileSync } from 'node:child_process';

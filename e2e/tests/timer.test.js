@@ -5,7 +5,7 @@
 // outside (performance.now and Date.now replaced by executeScript before Start, the offset raised
 // while the window is hidden); the page itself carries no test code. Its timers still run in
 // real time, so whatever a hidden window does to them shows in the figures.
-import { describe, test } from 'node:test';
+import { describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';

@@ -228,8 +228,14 @@ async function launchOnWindows(options) {
       stderr = (stderr + chunk).slice(-4000);
     });
     const pid = program.pid;
+    // The runtime ends its browser when the program closes; one left behind (the program
+    // killed) is ended here, given time to write its profile first.
     cleanups.push(async () => {
-      for (const browser of chromiumOnPort(devtools)) process.kill(browser, 'SIGKILL');
+      const left = () => chromiumOnPort(devtools).filter(isAlive);
+      if (await waitFor(() => left().length === 0, { timeout: 10000 }).catch(() => false)) return;
+      for (const browser of left()) process.kill(browser, 'SIGTERM');
+      if (await waitFor(() => left().length === 0, { timeout: 3000 }).catch(() => false)) return;
+      for (const browser of left()) process.kill(browser, 'SIGKILL');
     });
     cleanups.push(() => stopChild(program));
     const page = await waitFor(

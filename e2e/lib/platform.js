@@ -1,4 +1,4 @@
-// Which platform a run drives, and the one list of tests that run on Linux only.
+// Which platform a run drives, and the one list of the tests that run on one platform only.
 //
 // KELVRA_PLATFORM=windows (set by scripts/test-e2e.sh for a kelvra.exe) runs the same tests
 // against the Windows program under wine, its page in a real Chromium. The tests below are about
@@ -45,11 +45,19 @@ export const LINUX_ONLY = {
   },
 };
 
+/** Windows only, in the same form. */
+export const WINDOWS_ONLY = {
+  'timer.test.js': {
+    'a phase end on a page nobody has touched':
+      "WebKitWebDriver's scripts count as user gestures, so only Chromium can show a page nobody has touched",
+  },
+};
+
 /** Why `title` in the running test file is skipped on this platform, or undefined. */
 export function skipReason(title, file = process.argv[1] ?? '') {
-  if (!onWindows) return undefined;
-  const entry = LINUX_ONLY[path.basename(file)];
+  const [table, only] = onWindows ? [LINUX_ONLY, 'Linux'] : [WINDOWS_ONLY, 'Windows'];
+  const entry = table[path.basename(file)];
   if (entry === undefined) return undefined;
   const reason = typeof entry === 'string' ? entry : entry[title];
-  return reason === undefined ? undefined : `Linux only: ${reason}`;
+  return reason === undefined ? undefined : `${only} only: ${reason}`;
 }

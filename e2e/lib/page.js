@@ -122,6 +122,14 @@ const PAGE_INVOKE = `
 `;
 
 /**
+ * A function, as page script, that posts a text to the host as it stands, past the entry
+ * function: the DOM event the isolated world forwards on Linux, WebView2's postMessage on Windows.
+ */
+export const POST_RAW = onWindows
+  ? '(text) => window.chrome.webview.postMessage(text)'
+  : "(text) => document.dispatchEvent(new CustomEvent('kelvra-invoke', { detail: text }))";
+
+/**
  * Runs `body` (the text of an async function body) in the page, with `invoke` (above) and
  * `args`, the extra arguments. Resolves with what the body returns, or {thrown: text}.
  */

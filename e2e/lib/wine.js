@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 export const WINE = '/usr/lib/wine/wine64';
+const APP_ID = 'app.kelvra.Kelvra';
 const WINESERVER = '/usr/lib/wine/wineserver';
 /** The address the Windows shell serves its page under (WebView2 allows no custom scheme). */
 export const WINDOWS_ORIGIN = 'https://kelvra.localhost';
@@ -61,6 +62,8 @@ export function makeWineHome(baseEnv = process.env) {
     data: path.join(profile, 'AppData', 'Local'),
   };
   dirs.cache = path.join(dirs.data, 'Temp');
+  dirs.appConfig = path.join(dirs.config, APP_ID);
+  dirs.appData = path.join(dirs.data, APP_ID);
   for (const dir of [dirs.config, dirs.data, dirs.cache]) mkdirSync(dir, { recursive: true });
   // HOME and the XDG folders too: Chromium is a Linux program and keeps a few files of its own.
   const env = {

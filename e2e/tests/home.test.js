@@ -40,7 +40,11 @@ describe('home screen: seeded tasks', () => {
 
     const finished = await visible(driver, byText('3/3 Done'));
     assert.match(await finished.getCssValue('text-decoration-line'), /line-through/);
-    assert.equal(await finished.getCssValue('color'), 'rgb(117, 201, 135)');
+    // The computed style as the page has it: chromedriver's getCssValue gives colours as rgba().
+    assert.equal(
+      await driver.executeScript('return getComputedStyle(arguments[0]).color', finished),
+      'rgb(117, 201, 135)',
+    );
     const open = await visible(driver, byText('1/4 Done'));
     assert.doesNotMatch(await open.getCssValue('text-decoration-line'), /line-through/);
   });

@@ -144,14 +144,17 @@ HRESULT Browser::launch(std::function<void(HRESULT)> connected) {
   std::wstring command = quoted(program) + L" --remote-debugging-port=" + port + L" " +
                          quoted(L"--user-data-dir=" + platform::to_wide(unix_profile)) +
                          L" --no-first-run --no-default-browser-check --password-store=basic"
-                         L" --disable-component-update";
+                         L" --disable-component-update"
+                         // No infobars over the page, and no popup blocker: WebView2 has neither,
+                         // and leaves every window.open to NewWindowRequested.
+                         L" --test-type --disable-popup-blocking";
   if (running_as_root()) command += L" --no-sandbox";
   if (!options_.language.empty()) command += L" " + quoted(L"--lang=" + options_.language);
   if (!options_.browser_arguments.empty()) command += L" " + options_.browser_arguments;
   const std::wstring extra = environment(L"KELVRA_STANDIN_CHROMIUM_FLAGS");
   if (!extra.empty()) command += L" " + extra;
   // An application window: the page without tabs or an address bar, as in a web view.
-  command += L" --app=about:blank";
+  command += L" --app=data:text/html,";
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -159,18 +162,20 @@ HRESULT Browser::launch(std::function<void(HRESULT)> connected) {
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &info))
     return HRESULT_FROM_WIN32(GetLastError());
-  CloseHandle(info.hThread);
-  process_ = info.hProcess;
+  // Wine starts a Linux program with no handle to it (both are null) and no process id of
+  // use: Chromium is reached, and ended, only through its DevTools connection.
+  if (info.hThread) CloseHandle(info.hThread);
+  if (info.hProcess) CloseHandle(info.hProcess);
+  trace("started", platform::to_utf8(command));
   const int fixed_port = static_cast<int>(std::wcstol(port.c_str(), nullptr, 10));
-  connector_ = std::thread([this, file = active_port.wstring(), fixed_port] {
-    connect_thread(file, fixed_port, process_);
-  });
+  connector_ = std::thread(
+      [this, file = active_port.wstring(), fixed_port] { connect_thread(file, fixed_port); });
   return S_OK;
 }
 
 // Waits for Chromium's DevTools endpoint (a cold profile under load takes seconds), then
 // hands the connection to the UI thread.
-void Browser::connect_thread(std::wstring active_port_file, int fixed_port, HANDLE process) {
+void Browser::connect_thread(std::wstring active_port_file, int fixed_port) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   std::weak_ptr<Browser> weak = weak_from_this();
   auto on_event = [weak](const Json& message) {
@@ -179,6 +184,7 @@ void Browser::connect_thread(std::wstring active_port_file, int fixed_port, HAND
     });
   };
   HRESULT result = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+  trace("connecting", std::to_string(fixed_port));
   std::unique_ptr<DevTools> devtools;
   while (!stop_connecting_ && std::chrono::steady_clock::now() < deadline) {
     int port = fixed_port;
@@ -201,11 +207,8 @@ void Browser::connect_thread(std::wstring active_port_file, int fixed_port, HAND
         break;
       }
     }
-    if (WaitForSingleObject(process, 50) == WAIT_OBJECT_0) {
-      // The program ended before it listened: no browser to be had.
-      result = HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED);
-      break;
-    }
+    // A browser that ended before it listened is found only by the deadline (see launch).
+    Sleep(50);
   }
   post_to_ui([weak, result, devtools = std::shared_ptr<DevTools>(std::move(devtools))]() mutable {
     const auto self = weak.lock();
@@ -303,11 +306,6 @@ void Browser::close() {
   }
   devtools_.reset();
   if (connector_.joinable()) connector_.join();
-  if (process_) {
-    if (WaitForSingleObject(process_, 2000) == WAIT_TIMEOUT) TerminateProcess(process_, 1);
-    CloseHandle(process_);
-    process_ = nullptr;
-  }
 }
 
 }  // namespace kelvra::standin

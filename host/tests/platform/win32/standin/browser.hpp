@@ -96,13 +96,12 @@ class Browser : public std::enable_shared_from_this<Browser> {
   const LaunchOptions& options() const { return options_; }
 
  private:
-  void connect_thread(std::wstring active_port_file, int fixed_port, HANDLE process);
+  void connect_thread(std::wstring active_port_file, int fixed_port);
   void dispatch(const Json& message);
 
   LaunchOptions options_;
   std::shared_ptr<DevTools> devtools_;
   std::thread connector_;
-  HANDLE process_ = nullptr;
   std::atomic<bool> stop_connecting_{false};
   std::function<void(HRESULT)> connected_;
   std::string session_;

@@ -81,8 +81,8 @@ std::string random_bytes(std::size_t count) {
   return bytes;
 }
 
-// KELVRA_STANDIN_LOG names a file that gets the start of every message, for when a test needs
-// to see what went over the wire.
+}  // namespace
+
 void trace(const char* direction, const std::string& text) {
   static std::mutex mutex;
   static FILE* file = [] {
@@ -94,8 +94,6 @@ void trace(const char* direction, const std::string& text) {
   std::fprintf(file, "%s %.400s\n", direction, text.c_str());
   std::fflush(file);
 }
-
-}  // namespace
 
 std::string base64(const std::string& bytes) {
   static constexpr char kDigits[] =

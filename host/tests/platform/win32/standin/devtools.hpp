@@ -23,6 +23,10 @@ std::optional<std::string> http_get(std::uint16_t port, const std::string& path)
 
 std::string base64(const std::string& bytes);
 
+// A line in the file KELVRA_STANDIN_LOG names (nothing when unset): the start of every message
+// either way, and the stand-in's own steps, for when a test needs to see what happened.
+void trace(const char* direction, const std::string& text);
+
 class WebSocket {
  public:
   // Opens ws://127.0.0.1:`port``path`; nullopt when the socket or the handshake fails.

@@ -15,6 +15,7 @@ import {
   isAlive,
 } from '../lib/harness.js';
 import { existsSync } from 'node:fs';
+import { onWindows } from '../lib/platform.js';
 import { invokeFromPage, localStorageFolder } from '../lib/page.js';
 
 describe('host window, origin and command channel', () => {
@@ -166,7 +167,12 @@ describe('host window, origin and command channel', () => {
         await app.driver.executeScript(attempt, foreign);
         await sleep(800);
       }
-      assert.deepEqual(requests, []);
+      // The stand-in WebView2 runtime hears of a new window only once Chromium has opened it and
+      // sent its first request, so on Windows that request is made; that no window stays is what
+      // shows the shell handled it.
+      const made = onWindows ? requests.filter((url) => url !== '/popup') : requests;
+      assert.deepEqual(made, []);
+      assert.equal((await app.driver.getAllWindowHandles()).length, 1, 'no other window stays');
       assert.equal(await app.driver.getCurrentUrl(), `${ORIGIN}/`);
     } finally {
       server.close();

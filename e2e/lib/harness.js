@@ -273,24 +273,6 @@ async function launchOnWindows(options) {
     // The session may have picked another of Chromium's targets; the page is the one to drive.
     const handles = await driver.getAllWindowHandles();
     if (handles.includes(page.id)) await driver.switchTo().window(page.id);
-    // The stand-in gives Chromium's whole window the client area's bounds, its frame (title bar,
-    // and the bar that warns of --no-sandbox) inside them, where WebView2's page fills the client
-    // area: the window grows by its frame, so that the page gets the size it has on Windows.
-    const sizes = () => driver.executeScript('return [outerWidth, outerHeight, innerWidth, innerHeight]');
-    const [width, height, innerWidth, innerHeight] = await sizes();
-    if (width !== innerWidth || height !== innerHeight) {
-      await driver
-        .manage()
-        .window()
-        .setRect({ width: 2 * width - innerWidth, height: 2 * height - innerHeight });
-      await waitFor(
-        async () => {
-          const [, , w, h] = await sizes();
-          return w === width && h === height;
-        },
-        { what: `the page to get ${width}x${height}` },
-      );
-    }
     let quitDone = false;
     const quitDriver = async () => {
       if (quitDone) return;

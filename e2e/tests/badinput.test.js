@@ -203,9 +203,9 @@ const CASES = [
     { send: sql('select', { db, query: 'SELECT ?', values: [] }), loneSurrogate: 'values' },
     { console: /surrogate/ },
   ],
-  // Posted raw, the text reaches the host cut at the surrogate. That is WebKit's doing; on Windows
-  // only real WebView2 can show what it does: the stand-in runtime loses the whole message
-  // (DevTools sends the surrogate escaped, and its JSON reader refuses the escape).
+  // Posted raw, the text reaches the host cut at the surrogate. That is WebKit's doing; what
+  // WebView2 makes of such a text only Windows can show, as the stand-in runtime carries it over
+  // DevTools instead.
   ...(onWindows
     ? []
     : [

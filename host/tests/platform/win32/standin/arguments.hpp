@@ -18,7 +18,8 @@ class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
     if (!text) return E_POINTER;
     *text = nullptr;
-    const Json message = Json::parse(json_, nullptr, false);
+    // JSON.stringify writes a lone surrogate as \ud800, which nlohmann refuses.
+    const Json message = Json::parse(replace_lone_surrogates(json_), nullptr, false);
     if (!message.is_string()) return E_INVALIDARG;  // as the runtime, for a message not a string
     return give(message.get<std::string>(), text);
   }
@@ -151,20 +152,42 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
   bool user_;
 };
 
-class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs2> {
  public:
-  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                    COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code)
+      : kind_(kind), reason_(reason), exit_code_(exit_code) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
     if (!kind) return E_POINTER;
     *kind = kind_;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override {
+    if (!reason) return E_POINTER;
+    *reason = reason_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* code) override {
+    if (!code) return E_POINTER;
+    *code = exit_code_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* description) override {
+    return give(std::wstring(), description);
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection**) override {
+    return E_NOTIMPL;
+  }
 
  private:
   bool implements(REFIID iid) const override {
-    return iid == IID_ICoreWebView2ProcessFailedEventArgs;
+    return iid == IID_ICoreWebView2ProcessFailedEventArgs ||
+           iid == IID_ICoreWebView2ProcessFailedEventArgs2;
   }
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
+  int exit_code_;
 };
 
 class DownloadArgs final : public Object<ICoreWebView2DownloadStartingEventArgs> {

@@ -214,6 +214,7 @@ void Browser::connect_thread(std::wstring active_port_file, int fixed_port) {
     const auto self = weak.lock();
     if (!self || self->closing_) {
       if (devtools) devtools->call("Browser.close", Json::object(), {}, {});
+      if (self && self->connected_) self->connected_(E_ABORT);
       return;
     }
     if (FAILED(result)) {

@@ -30,6 +30,11 @@ bool winsock_ready() {
   return winsock.ready;
 }
 
+void receive_timeout(SOCKET socket, DWORD milliseconds) {
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds),
+             sizeof milliseconds);
+}
+
 SOCKET connect_local(std::uint16_t port) {
   if (!winsock_ready()) return INVALID_SOCKET;
   SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -42,6 +47,9 @@ SOCKET connect_local(std::uint16_t port) {
     closesocket(socket);
     return INVALID_SOCKET;
   }
+  // Until the handshake is done a peer that accepted and never answers must not hold the
+  // caller for good (WebSocket::open lifts this for the connection's life).
+  receive_timeout(socket, 15000);
   // Answers are small and wait on each other; Nagle's delay would stall every round trip.
   BOOL no_delay = TRUE;
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
@@ -93,6 +101,40 @@ void trace(const char* direction, const std::string& text) {
   std::lock_guard lock(mutex);
   std::fprintf(file, "%s %.400s\n", direction, text.c_str());
   std::fflush(file);
+}
+
+std::string replace_lone_surrogates(const std::string& json) {
+  auto code_at = [&](std::size_t at) -> long {
+    if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
+    const std::string digits = json.substr(at + 2, 4);
+    if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
+    return std::strtol(digits.c_str(), nullptr, 16);
+  };
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t at = 0; at < json.size();) {
+    if (json[at] != '\\' || at + 1 >= json.size()) {
+      out += json[at++];
+      continue;
+    }
+    const long code = code_at(at);
+    if (code < 0) {  // another escape: kept whole, so "\\u" is never taken for one
+      out.append(json, at, 2);
+      at += 2;
+      continue;
+    }
+    if (code >= 0xd800 && code <= 0xdbff) {
+      const long next = code_at(at + 6);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        out.append(json, at, 12);
+        at += 12;
+        continue;
+      }
+    }
+    out += (code >= 0xd800 && code <= 0xdfff) ? std::string("\\ufffd") : json.substr(at, 6);
+    at += 6;
+  }
+  return out;
 }
 
 std::string base64(const std::string& bytes) {
@@ -164,6 +206,7 @@ std::unique_ptr<WebSocket> WebSocket::open(std::uint16_t port, const std::string
   if (!send_all(socket, request.data(), request.size())) return nullptr;
   const auto head = read_head(socket, connection->buffered_);
   if (!head || head->rfind("HTTP/1.1 101", 0) != 0) return nullptr;
+  receive_timeout(socket, 0);
   return connection;
 }
 
@@ -292,6 +335,9 @@ Json DevTools::call_and_wait(const std::string& method, Json params, const std::
   if (!call(method, std::move(params), session,
             [answer](const Json& message) { answer->set_value(message); }))
     return Json{{"error", {{"message", "closed"}}}};
+  // A test's bound: an answer that never comes fails the call rather than the whole run.
+  if (future.wait_for(std::chrono::seconds(90)) != std::future_status::ready)
+    return Json{{"error", {{"message", "no answer in 90 s"}}}};
   return future.get();
 }
 
@@ -310,7 +356,17 @@ void DevTools::read() {
   while (auto text = socket_->receive()) {
     trace("<", *text);
     Json message = Json::parse(*text, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) continue;
+    // Chromium passes a page's lone UTF-16 surrogates on as \ud800 escapes, which nlohmann
+    // refuses; they become U+FFFD, as the host's own UTF-16 conversion makes them.
+    if (message.is_discarded())
+      message = Json::parse(replace_lone_surrogates(*text), nullptr, false);
+    if (message.is_discarded()) {
+      // Still unreadable: an answer has to reach its caller all the same, and its id comes first.
+      std::int64_t id = 0;
+      if (std::sscanf(text->c_str(), "{\"id\":%lld,", &id) != 1) continue;
+      message = Json{{"id", id}, {"error", {{"message", "an answer that is not valid JSON"}}}};
+    }
+    if (!message.is_object()) continue;
     if (message.contains("id") && message["id"].is_number_integer()) {
       Handler done;
       {

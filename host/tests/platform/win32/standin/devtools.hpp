@@ -23,6 +23,9 @@ std::optional<std::string> http_get(std::uint16_t port, const std::string& path)
 
 std::string base64(const std::string& bytes);
 
+// JSON text with each unpaired UTF-16 surrogate escape (\ud800) turned into \ufffd.
+std::string replace_lone_surrogates(const std::string& json);
+
 // A line in the file KELVRA_STANDIN_LOG names (nothing when unset): the start of every message
 // either way, and the stand-in's own steps, for when a test needs to see what happened.
 void trace(const char* direction, const std::string& text);
@@ -71,7 +74,7 @@ class DevTools {
   // Sends a command; `done` gets its answer ({"result": …} or {"error": …}), or {"error":
   // {"message": "closed"}} when the connection ends first. False when it could not be sent.
   bool call(const std::string& method, Json params, const std::string& session, Handler done);
-  // The same, waiting for the answer (not on the reader thread).
+  // The same, waiting for the answer (not on the reader thread) for at most 90 s.
   Json call_and_wait(const std::string& method, Json params = Json::object(),
                      const std::string& session = {});
 

@@ -216,8 +216,7 @@ TEST_F(KelvraWithStandIn, ThePageDrawsHomeInASecureContextWithOnlyItsEntryFuncti
   EXPECT_EQ(evaluate("isSecureContext"), Json(true));
   EXPECT_EQ(evaluate("typeof window.__kelvraInvoke"), Json("function"));
   // The binding behind chrome.webview is not left on the page's global object.
-  EXPECT_EQ(evaluate("Object.keys(window).filter(k => k.startsWith('__kelvraStandIn')).length"),
-            Json(0));
+  EXPECT_EQ(evaluate("'__kelvraStandInPost' in window"), Json(false));
 }
 
 TEST_F(KelvraWithStandIn, ACommandReachesTheDatabaseInAppDataAndAnswers) {

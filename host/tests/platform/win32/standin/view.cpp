@@ -47,7 +47,8 @@ View::View(std::shared_ptr<Browser> browser, ICoreWebView2Environment* environme
       settings_(platform::make_com<Settings>(browser_)) {
   browser_->on_page_event = [this](const Json& message) { on_event(message); };
   browser_->on_disconnected = [this] {
-    process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                   COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED, 0);
   };
 }
 
@@ -63,7 +64,6 @@ void View::set_up(std::function<void(HRESULT)> ready) {
   };
   browser_->command("Page.enable", Json::object(), true, check);
   browser_->command("Runtime.enable", Json::object(), true, check);
-  browser_->command("Inspector.enable", Json::object(), true, check);
   browser_->command("Runtime.addBinding", {{"name", kBinding}}, true, check);
   browser_->command("Page.addScriptToEvaluateOnNewDocument", {{"source", kBootstrap}}, true, check);
   browser_->command("Browser.setDownloadBehavior",
@@ -135,8 +135,18 @@ void View::on_event(const Json& message) {
     for (const auto& handler : navigation_completed_.handlers()) handler->Invoke(this, args.Get());
     return;
   }
-  if (ours && method == "Inspector.targetCrashed")
-    return process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  if (method == "Target.targetCrashed" && params.value("targetId", "") == browser_->target_id()) {
+    // Chromium's termination status: "crashed", "killed", "oom", "failed to launch"…
+    const std::string status = params.value("status", "");
+    const auto reason = status == "killed"    ? COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED
+                        : status == "oom"     ? COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY
+                        : status == "crashed" ? COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED
+                        : status == "failed to launch"
+                            ? COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED
+                            : COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+    return process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, reason,
+                          params.value("errorCode", 0));
+  }
   if (method == "Target.targetCreated") return target_created(params["targetInfo"]);
   if (method == "Browser.downloadWillBegin") return download_starting(params);
 }
@@ -229,12 +239,13 @@ void View::download_starting(const Json& params) {
     browser_->command("Browser.cancelDownload", {{"guid", params.value("guid", "")}}, false);
 }
 
-void View::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+void View::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                          COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code) {
   if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
     if (process_gone_) return;
     process_gone_ = true;
   }
-  auto args = platform::make_com<ProcessFailedArgs>(kind);
+  auto args = platform::make_com<ProcessFailedArgs>(kind, reason, exit_code);
   for (const auto& handler : process_failed_.handlers()) handler->Invoke(this, args.Get());
 }
 

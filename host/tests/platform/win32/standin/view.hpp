@@ -256,7 +256,8 @@ class View final : public Object<ICoreWebView2_4> {
   void window_opened(const Json& params);
   void target_created(const Json& info);
   void download_starting(const Json& params);
-  void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                      COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code);
   void enable_fetch();
   void evaluate(const std::string& expression);
   bool usable() const { return !browser_->closed(); }

@@ -20,8 +20,10 @@ test_pkgs="clang libclang-rt-14-dev valgrind webkit2gtk-driver xvfb xauth x11-ut
 # building SQLite and Brotli from Debian's source packages takes (dpkg-source; tclsh makes
 # SQLite's amalgamation), and NSIS for the installer. The WebView2 SDK comes from NuGet through
 # the machine's dotnet (windows/webview2.cmake). Chromium is the browser the tests' stand-in
-# WebView2 runtime drives, and chromium-driver attaches to it.
-windows_pkgs="g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl xvfb nsis chromium chromium-driver"
+# WebView2 runtime drives, and chromium-driver attaches to it; the page's end-to-end tests on
+# Windows use the same test desktop and sound server as on Linux, and read the database with the
+# sqlite3 shell.
+windows_pkgs="g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl xvfb nsis chromium chromium-driver xauth x11-utils xdotool openbox sqlite3 pulseaudio pulseaudio-utils sox libsox-fmt-all ffmpeg"
 # The page's build and test tools need Node ^20.19, ^22.13 or >= 24 (vite 8, jsdom 29). When the
 # system has none of these, this one is installed from the npm registry into .tools/node.
 node_version="20.20.2"

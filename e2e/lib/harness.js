@@ -1,4 +1,6 @@
 // Starts the real executable under WebDriver with a fresh HOME, and always cleans up after it.
+// On Linux that is build/kelvra under WebKitWebDriver; with KELVRA_PLATFORM=windows, kelvra.exe
+// under wine with chromedriver attached to the page's Chromium (lib/wine.js).
 import { spawn, execFileSync } from 'node:child_process';
 import { chmodSync, mkdtempSync, mkdirSync, rmSync, readFileSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
@@ -7,14 +9,23 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { Builder } from 'selenium-webdriver';
+import { onWindows } from './platform.js';
+import {
+  WINDOWS_ORIGIN,
+  chromiumOnPort,
+  closeWindowsProgram,
+  makeWineHome,
+  startWindowsProgram,
+  stopPrefix,
+} from './wine.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '..', '..');
-export const ORIGIN = 'kelvra://localhost';
+export const ORIGIN = onWindows ? WINDOWS_ORIGIN : 'kelvra://localhost';
 /** The application id: the name of the app's folders under the config and data homes. */
 export const APP_ID = 'app.kelvra.Kelvra';
 
-/** The executable under test: $KELVRA_BIN, or build/kelvra of the repository. */
+/** The executable under test: $KELVRA_BIN (kelvra.exe in its install folder on Windows), or build/kelvra. */
 export function kelvraBinary() {
   return path.resolve(process.env.KELVRA_BIN || path.join(repoRoot, 'build', 'kelvra'));
 }
@@ -74,6 +85,7 @@ export function testDisplay() {
  * and `dirs.appData` are where the app keeps its files (made by the app, not here).
  */
 export function makeHome(baseEnv = process.env) {
+  if (onWindows) return makeWineHome(baseEnv);
   const home = mkdtempSync(path.join(os.tmpdir(), 'kelvra-e2e-'));
   const dirs = {
     home,
@@ -131,6 +143,7 @@ function withoutBusVariable(home, binary) {
  * Returns { driver, pid, home, display, env, quit } where pid is the app's process id.
  */
 export async function launch(options = {}) {
+  if (onWindows) return launchOnWindows(options);
   const cleanups = [];
   const cleanup = async () => {
     for (const fn of cleanups.reverse()) {
@@ -189,6 +202,107 @@ export async function launch(options = {}) {
       if (isAlive(pid)) process.kill(pid, 'SIGKILL');
     });
     return { driver, pid, home, display, env, quitDriver, quit: cleanup };
+  } catch (error) {
+    await cleanup();
+    throw error;
+  }
+}
+
+/**
+ * launch() on Windows: kelvra.exe under wine on the test desktop, its stand-in runtime told the
+ * DevTools port to give Chromium, and a chromedriver session attached there once the page has
+ * loaded. quitDriver() ends the session and closes the window, as ending the session does on
+ * Linux; quit() also ends whatever of the program, its Chromium and its prefix is left.
+ */
+async function launchOnWindows(options) {
+  const cleanups = [];
+  const cleanup = async () => {
+    for (const fn of cleanups.reverse()) {
+      try {
+        await fn();
+      } catch {
+        // Teardown goes on whatever failed before it.
+      }
+    }
+    cleanups.length = 0;
+  };
+  try {
+    const display = testDisplay();
+    const home = options.home ?? makeHome();
+    if (!options.home) cleanups.push(() => home.remove());
+    else cleanups.push(() => stopPrefix(home.dirs.prefix));
+
+    const devtools = await freePort();
+    const env = {
+      ...home.env,
+      DISPLAY: display.display,
+      KELVRA_STANDIN_DEVTOOLS_PORT: String(devtools),
+      ...(options.env ?? {}),
+    };
+    const exe = options.binary ?? kelvraBinary();
+    const program = startWindowsProgram(exe, env);
+    let stderr = '';
+    program.stderr.on('data', (chunk) => {
+      stderr = (stderr + chunk).slice(-4000);
+    });
+    const pid = program.pid;
+    // The runtime ends its browser when the program closes; one left behind (the program
+    // killed) is ended here, given time to write its profile first.
+    cleanups.push(async () => {
+      const left = () => chromiumOnPort(devtools).filter(isAlive);
+      if (await waitFor(() => left().length === 0, { timeout: 10000 }).catch(() => false)) return;
+      for (const browser of left()) process.kill(browser, 'SIGTERM');
+      if (await waitFor(() => left().length === 0, { timeout: 3000 }).catch(() => false)) return;
+      for (const browser of left()) process.kill(browser, 'SIGKILL');
+    });
+    cleanups.push(() => stopChild(program));
+    const page = await waitFor(
+      async () => {
+        if (exited(program)) throw new Error(`kelvra.exe exited at start (${program.exitCode}): ${stderr.trim()}`);
+        try {
+          const targets = await (await fetch(`http://127.0.0.1:${devtools}/json/list`)).json();
+          return targets.find((t) => t.type === 'page' && t.url.startsWith(`${ORIGIN}/`));
+        } catch {
+          return undefined;
+        }
+      },
+      { timeout: 90000, interval: 200, what: `the page in Chromium (DevTools port ${devtools})` },
+    );
+
+    const port = await freePort();
+    const driverProcess = spawn('/usr/bin/chromedriver', [`--port=${port}`], { env, stdio: 'ignore' });
+    cleanups.push(() => stopChild(driverProcess));
+    const server = `http://127.0.0.1:${port}`;
+    await waitFor(
+      async () => {
+        if (exited(driverProcess)) throw new Error('chromedriver exited at start');
+        try {
+          return (await fetch(`${server}/status`)).ok;
+        } catch {
+          return false;
+        }
+      },
+      { what: 'chromedriver' },
+    );
+    const driver = await new Builder()
+      .usingServer(server)
+      .withCapabilities({ browserName: 'chrome', 'goog:chromeOptions': { debuggerAddress: `127.0.0.1:${devtools}` } })
+      .build();
+    // The session may have picked another of Chromium's targets; the page is the one to drive.
+    const handles = await driver.getAllWindowHandles();
+    if (handles.includes(page.id)) await driver.switchTo().window(page.id);
+    let quitDone = false;
+    const quitDriver = async () => {
+      if (quitDone) return;
+      quitDone = true;
+      await Promise.race([driver.quit().catch(() => {}), sleep(5000)]);
+      closeWindowsProgram(exe, env);
+    };
+    cleanups.push(async () => {
+      await quitDriver();
+      await waitFor(() => exited(program), { timeout: 15000, what: 'kelvra.exe to end' }).catch(() => {});
+    });
+    return { driver, pid, home, display, env, devtools, quitDriver, quit: cleanup };
   } catch (error) {
     await cleanup();
     throw error;

@@ -5,6 +5,7 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { launch, makeHome, waitFor } from './harness.js';
+import { onWindows } from './platform.js';
 
 /** The tasks table as the app creates it, in the words SQLite keeps in sqlite_master. */
 export const TASKS_SCHEMA = `CREATE TABLE tasks (
@@ -23,6 +24,16 @@ export const CREATE_TABLE = `${TASKS_SCHEMA.replace('CREATE TABLE', 'CREATE TABL
 /** The page's database file inside a HOME made by makeHome(). */
 export function databasePath(home) {
   return path.join(home.dirs.appConfig, 'test.db');
+}
+
+/**
+ * Where the web view keeps local storage inside a HOME: WebKit's folder on Linux; on Windows,
+ * Chromium's under the user-data folder (LocalAppData\\app.kelvra.Kelvra).
+ */
+export function localStorageFolder(home) {
+  return onWindows
+    ? path.join(home.dirs.appData, 'EBWebView', 'Default', 'Local Storage')
+    : path.join(home.dirs.appData, 'localstorage');
 }
 
 /** Runs SQL with the sqlite3 shell on the HOME's test.db; waits out the app's write lock. */
@@ -109,6 +120,14 @@ const PAGE_INVOKE = `
   });
   invoke.sent = [];
 `;
+
+/**
+ * A function, as page script, that posts a text to the host as it stands, past the entry
+ * function: the DOM event the isolated world forwards on Linux, WebView2's postMessage on Windows.
+ */
+export const POST_RAW = onWindows
+  ? '(text) => window.chrome.webview.postMessage(text)'
+  : "(text) => document.dispatchEvent(new CustomEvent('kelvra-invoke', { detail: text }))";
 
 /**
  * Runs `body` (the text of an async function body) in the page, with `invoke` (above) and

@@ -1,6 +1,6 @@
 // An accessibility audit (axe-core) of every screen and dialog of the real page, and the page as
 // a screen reader gets it over the desktop's accessibility bus.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';

@@ -1,14 +1,15 @@
 // Malformed commands and damaged or unusable storage against the real executable: the page gets
 // the error texts, or a console error for a message that cannot be answered; the program never
 // crashes, never answers twice and never hangs.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { childrenOf, isAlive, launch, makeHome, waitFor } from '../lib/harness.js';
+import { onWindows } from '../lib/platform.js';
 import { By } from 'selenium-webdriver';
-import { byText, databasePath, inPage, seedDatabase, sqlRows, visible } from '../lib/page.js';
+import { POST_RAW, byText, databasePath, inPage, seedDatabase, sqlRows, visible } from '../lib/page.js';
 
 const MB = 1 << 20;
 
@@ -48,9 +49,8 @@ const SWEEP = `
         .replaceAll('"@callback"', String(ok)).replaceAll('"@error"', String(failed)));
       try {
         if (c.raw !== undefined) {
-          document.dispatchEvent(new CustomEvent('kelvra-invoke', { detail:
-            c.raw.replaceAll('@callback', String(ok)).replaceAll('@error', String(failed))
-              .replaceAll('@lone', String.fromCharCode(0xd800)) }));
+          (${POST_RAW})(c.raw.replaceAll('@callback', String(ok)).replaceAll('@error', String(failed))
+            .replaceAll('@lone', String.fromCharCode(0xd800)));
         } else {
           const message = build(c.send);
           if (c.bigString) message[c.bigString.field] = 'x'.repeat(c.bigString.length);
@@ -203,12 +203,18 @@ const CASES = [
     { send: sql('select', { db, query: 'SELECT ?', values: [] }), loneSurrogate: 'values' },
     { console: /surrogate/ },
   ],
-  // Posted raw, the text reaches the host cut at the surrogate.
-  [
-    'a raw lone surrogate',
-    { raw: '{"cmd":"greet","callback":@callback,"error":@error,"name":"a@loneb"}' },
-    { console: /parse error/ },
-  ],
+  // Posted raw, the text reaches the host cut at the surrogate. That is WebKit's doing; what
+  // WebView2 makes of such a text only Windows can show, as the stand-in runtime carries it over
+  // DevTools instead.
+  ...(onWindows
+    ? []
+    : [
+        [
+          'a raw lone surrogate',
+          { raw: '{"cmd":"greet","callback":@callback,"error":@error,"name":"a@loneb"}' },
+          { console: /parse error/ },
+        ],
+      ]),
   [
     'greet with a 10 MB name',
     { send: { ...ids }, bigString: { field: 'name', length: 10 * MB } },

@@ -1,7 +1,7 @@
 // Rows written into test.db by another program, next to the app's own: the real page shows and
 // counts only the rows that hold a task, says on the console which rows it left out, and leaves
 // the file as it found it.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
 import { launch, makeHome, waitFor } from '../lib/harness.js';

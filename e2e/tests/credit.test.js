@@ -2,7 +2,7 @@
 // real page against a real test.db. A pomodoro lasts at least 20 minutes, so the test moves the
 // page's monotonic clock forward from outside (the timer measures its phases with
 // performance.now); the page itself carries no test code.
-import { describe, test } from 'node:test';
+import { describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
 import { waitFor } from '../lib/harness.js';

@@ -1,6 +1,6 @@
 // Task storage end to end: the real page writes through the real host into a real test.db, and
 // the sqlite3 shell reads the file behind it.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
 import { launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';

@@ -2,7 +2,7 @@
 // through GTK's native file chooser answered by a portal stand-in on a private session bus, with
 // the written files read back by Python's own csv and json modules and the database by the
 // sqlite3 shell.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';

@@ -1,6 +1,6 @@
 // Kelvra as a desktop application: what install puts on disk, one instance per session, desktop
 // notifications at phase ends, and silence on the standard streams.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';

@@ -1,5 +1,5 @@
 // The desktop's settings reach the page: GTK's text scaling and its animations switch.
-import { test } from 'node:test';
+import { test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';

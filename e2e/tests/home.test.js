@@ -1,8 +1,8 @@
 // The home screen against the real executable and a real database file in a temporary HOME.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
-import { launch, sleep } from '../lib/harness.js';
+import { ORIGIN, launch, sleep } from '../lib/harness.js';
 import { appOnSeededHome, dialogClosed, gone, settled, sqlRows as rows, shownText, visible } from '../lib/page.js';
 
 // The innermost element whose whole text is `text`.
@@ -40,7 +40,11 @@ describe('home screen: seeded tasks', () => {
 
     const finished = await visible(driver, byText('3/3 Done'));
     assert.match(await finished.getCssValue('text-decoration-line'), /line-through/);
-    assert.equal(await finished.getCssValue('color'), 'rgb(117, 201, 135)');
+    // The computed style as the page has it: chromedriver's getCssValue gives colours as rgba().
+    assert.equal(
+      await driver.executeScript('return getComputedStyle(arguments[0]).color', finished),
+      'rgb(117, 201, 135)',
+    );
     const open = await visible(driver, byText('1/4 Done'));
     assert.doesNotMatch(await open.getCssValue('text-decoration-line'), /line-through/);
   });
@@ -171,7 +175,7 @@ describe('home screen: adding a task', () => {
     await sleep(500);
     assert.equal(await driver.executeScript('return history.length'), before);
     assert.equal(await card.isDisplayed(), true);
-    assert.equal(await driver.getCurrentUrl(), 'kelvra://localhost/');
+    assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/`);
   });
 });
 

@@ -1,4 +1,4 @@
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import http from 'node:http';
@@ -15,8 +15,8 @@ import {
   isAlive,
 } from '../lib/harness.js';
 import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { invokeFromPage } from '../lib/page.js';
+import { onWindows } from '../lib/platform.js';
+import { invokeFromPage, localStorageFolder } from '../lib/page.js';
 
 describe('host window, origin and command channel', () => {
   let app;
@@ -167,7 +167,12 @@ describe('host window, origin and command channel', () => {
         await app.driver.executeScript(attempt, foreign);
         await sleep(800);
       }
-      assert.deepEqual(requests, []);
+      // The stand-in WebView2 runtime hears of a new window only once Chromium has opened it and
+      // sent its first request, so on Windows that request is made; that no window stays is what
+      // shows the shell handled it.
+      const made = onWindows ? requests.filter((url) => url !== '/popup') : requests;
+      assert.deepEqual(made, []);
+      assert.equal((await app.driver.getAllWindowHandles()).length, 1, 'no other window stays');
       assert.equal(await app.driver.getCurrentUrl(), `${ORIGIN}/`);
     } finally {
       server.close();
@@ -236,7 +241,7 @@ describe('web view environment', () => {
       } finally {
         await first.quit();
       }
-      assert.ok(existsSync(path.join(home.dirs.appData, 'localstorage')));
+      assert.ok(existsSync(localStorageFolder(home)));
       const second = await launch({ home });
       try {
         assert.equal(await second.driver.executeScript('return localStorage.getItem("probe")'), '{"state":1}');

@@ -1,5 +1,5 @@
 // The day's work with the keyboard alone, the shortcuts, and a visible focus at every Tab stop.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
 import { execFileSync } from 'node:child_process';
@@ -45,10 +45,18 @@ async function tabTo(driver, name) {
 async function tabStops(driver) {
   await driver.executeScript('document.activeElement?.blur(); window.getSelection()?.removeAllRanges()');
   const stops = [];
+  let outside = 0;
   for (let i = 0; i < 80; i++) {
     await keys(driver, Key.TAB);
     const stop = await focused(driver);
-    if (stop.tag === 'BODY' || (stops.length > 0 && stop.name === stops[0].name && stop.tag === stops[0].tag)) break;
+    // Past the last stop WebKit goes round to the first; Chromium (which may also go on from
+    // where the focus last was) first leaves the page for one Tab, and comes back at the top.
+    if (stop.tag === 'BODY') {
+      if (++outside > 1) break;
+      continue;
+    }
+    outside = 0;
+    if (stops.length > 0 && stop.name === stops[0].name && stop.tag === stops[0].tag) break;
     stops.push(stop);
   }
   return stops;

@@ -1,7 +1,7 @@
 // Kelvra in the desktop's panel and on its media controls, on a private session bus: a stand-in
 // panel (lib/panel.js) shows the indicator and clicks its menu; playerctl drives the media
 // player; the sounds are heard on the test desktop's null sink.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';

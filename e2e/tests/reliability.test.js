@@ -1,6 +1,6 @@
 // Load and durability against the real executable: a burst of 1,000 commands from the page, and
 // SIGKILL while the page writes to the database and to local storage.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';

@@ -1,6 +1,6 @@
 // The statistics and settings screens against the real executable, a real database file and
 // real local storage in a temporary HOME.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By, until } from 'selenium-webdriver';
 import { launch, makeHome, waitFor } from '../lib/harness.js';

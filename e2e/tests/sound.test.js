@@ -1,6 +1,6 @@
 // The ambient sound tiles, heard: the real program plays into a PulseAudio null sink (started by
 // scripts/test-e2e.sh) and the sink's monitor is recorded and measured.
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { after, before, beforeEach, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import os from 'node:os';

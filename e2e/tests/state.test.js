@@ -1,5 +1,5 @@
 // What the page keeps in local storage, across a real restart of the program with the same HOME.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
 import { launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';

@@ -5,10 +5,11 @@
 // outside (performance.now and Date.now replaced by executeScript before Start, the offset raised
 // while the window is hidden); the page itself carries no test code. Its timers still run in
 // real time, so whatever a hidden window does to them shows in the figures.
-import { describe, test } from 'node:test';
+import { describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
+import { By } from 'selenium-webdriver';
 import { sleep, waitFor, windowsOf, xwatchBinary } from '../lib/harness.js';
 import {
   appOnSeededHome,
@@ -187,5 +188,56 @@ describe('a running timer', () => {
       }),
     );
     assert.ok(frames >= seconds && frames <= seconds * 4, `${frames} frames in ${seconds} s`);
+  });
+});
+
+// Chromium plays sound only on a page the user has interacted with, unless the program allows it
+// otherwise; the phase-end cue must sound on a page nobody has touched since it loaded. Clicks and
+// keys through WebDriver count as the user's, so the page is driven here only by its elements'
+// click() from chromedriver's scripts, which are no user activation (navigator.userActivation
+// shows it).
+describe('a phase end on a page nobody has touched', () => {
+  const session = appOnSeededHome(
+    () => `INSERT INTO tasks VALUES ('quiet1', 'quiet work', '', '${new Date().toISOString()}', 0, 25, 0, 4, 0);`,
+  );
+
+  // The Windows shell does not yet give the browser the argument that allows autoplay
+  // (--autoplay-policy=no-user-gesture-required): until it does, this fails, as a TODO.
+  test('the cue is heard on the sound server', { todo: 'the shell does not allow autoplay yet' }, async () => {
+    requireSink();
+    const { driver, home } = session.app;
+    const activation = () => driver.executeScript('return navigator.userActivation.hasBeenActive');
+    const card = await visible(driver, By.xpath(`//ul[@aria-label="Today's tasks"]//button[.='quiet work']`));
+    await driver.executeScript(INSTRUMENT);
+    await driver.executeScript('arguments[0].click()', card);
+    const startButton = await visible(driver, buttonNamed('start pomodoro'));
+    const startedAt = await driver.executeScript(
+      'const at = window.__e2eClock.realNow(); arguments[0].click(); return at;',
+      startButton,
+    );
+    await visible(driver, buttonNamed('Pause'));
+
+    const recording = startRecording();
+    const lead = 1500;
+    const dueWall = await driver.executeScript(
+      `const c = window.__e2eClock;
+       const dueAt = c.realNow() + ${lead};
+       c.offset = (arguments[0] + ${(POMODORO_SECONDS + 1) * 1000}) - dueAt;
+       return performance.timeOrigin + dueAt;`,
+      startedAt,
+    );
+    await waitFor(() => sqlShell(home, "SELECT completed_subtasks FROM tasks WHERE id = 'quiet1'") === '1', {
+      what: 'the credit',
+    });
+    // Listen on well past a slow media start-up.
+    await sleep(Math.max(0, dueWall + 3000 - Date.now()));
+    const heard = await recording.stop();
+    const at = onset(heard.samples);
+    const heardLateMs = at < 0 ? null : Math.round(heard.startedAt + (at / RATE) * 1000 - dueWall);
+
+    assert.equal(await activation(), false, 'nothing of the test counted as the user touching the page');
+    const cues = await driver.executeScript('return window.__e2eClock.log.cues.length');
+    assert.ok(cues > 0, 'the page asked for the cue');
+    assert.ok(heardLateMs !== null && heardLateMs > -50, `the cue came out of the sound server (${heardLateMs} ms)`);
   });
 });

@@ -20,6 +20,13 @@ export const LINUX_ONLY = {
   'panel.test.js': 'the desktop panel and MPRIS on the session bus',
   'gtksettings.test.js': "GTK's text scaling and animations settings",
   'datafiles.test.js': "GTK's file chooser through the desktop portal",
+  'away.test.js': 'logind, the screen saver and the idle monitor on the Linux buses, and the X idle time',
+  'rendering.test.js': "Mesa's GL and the null EGL vendor in the host's and WebKit's processes",
+  'sessionbus.test.js': "the session bus's setups and WebKit's media player on it",
+  'webprocess.test.js': "WebKit's web process killed, read back over AT-SPI",
+  'xfcepanel.test.js': "xfce4-panel's StatusNotifier tray",
+  'settings-layout.test.js':
+    "the window resized through WebDriver, which on Windows would size the stand-in's Chromium, not the program's window",
   'a11y.test.js': {
     'the page on the desktop accessibility bus': 'AT-SPI on the desktop bus',
   },

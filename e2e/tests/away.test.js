@@ -1,7 +1,7 @@
 // Time away is not counted: the real app on private buses where stand-ins for logind, a screen
 // saver and GNOME's idle monitor say the user locked the session, slept or left the keyboard,
 // and on the test desktop's X server, whose MIT-SCREEN-SAVER idle time real input resets.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { By } from 'selenium-webdriver';

@@ -1,4 +1,4 @@
-import { describe, test } from 'node:test';
+import { describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import path from 'node:path';

@@ -3,7 +3,7 @@
 // naming it (systemd's user session), and at $XDG_RUNTIME_DIR/bus alone. In each, while the sounds
 // play, the media controls see one Kelvra player and it drives the sounds; a link opened from the
 // page reaches the browser with the session's bus; and nothing Kelvra started outlives it.
-import { describe, test } from 'node:test';
+import { describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';

@@ -1,7 +1,7 @@
 // The settings screen's layout in the real web view, at the smallest window and a roomy one:
 // nothing overlaps, Save lies inside the card, the card is at least 70 % of the screen's height,
 // and the desktop options have a section of their own that the screen scrolls to.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
 import { launch, waitFor } from '../lib/harness.js';

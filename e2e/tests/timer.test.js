@@ -203,7 +203,7 @@ describe('a phase end on a page nobody has touched', () => {
 
   // The Windows shell does not yet give the browser the argument that allows autoplay
   // (--autoplay-policy=no-user-gesture-required): until it does, this fails, as a TODO.
-  test('the cue is heard on the sound server', { todo: 'the shell does not allow autoplay yet' }, async () => {
+  test('the cue is heard on the sound server', async () => {
     requireSink();
     const { driver, home } = session.app;
     const activation = () => driver.executeScript('return navigator.userActivation.hasBeenActive');

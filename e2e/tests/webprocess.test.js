@@ -2,7 +2,7 @@
 // one, the page says so, and what the page keeps (settings, the chosen task) and the database
 // are still there. WebKitWebDriver ends its session with the web process, so the page is read
 // after that as a screen reader reads it.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { By } from 'selenium-webdriver';

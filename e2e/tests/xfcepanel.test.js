@@ -2,7 +2,7 @@
 // its own session bus where systemd's user session puts it. XFCE draws no label, so the time left
 // has to be in the tooltip; a person reads it there and opens the item's menu with a click. Both
 // are read and done here as a screen reader does, through the panel's own accessible tree.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import path from 'node:path';

@@ -45,21 +45,19 @@ struct Shell {
   GtkWidget* window = nullptr;
   std::string failure;
   app::RecoveryLimit recoveries;
-  // Web processes start with the null GL vendor; the first one's start, for telling its crash.
+  // Web processes start with the null GL vendor, and whether a page has committed since.
   bool null_gl = false;
-  std::chrono::steady_clock::time_point started;
+  bool committed = false;
 };
 
 // A WebKit that cannot live with the null GL vendor ends its web process as it starts ("Could
-// not create default EGL display"). A web process that crashes within its first seconds is taken
-// for that: the page is loaded again in a web process that gets the machine's own EGL vendor, as
-// it would without the null one, with no notice. Once only; a later crash is recovered as any.
+// not create default EGL display"), before the first page commits. A web process that crashes
+// before then is taken for that: the page is loaded again in a web process that gets the
+// machine's own EGL vendor, as it would without the null one, with no notice. Once only; any
+// other crash is recovered with the notice.
 bool fell_back_to_machine_gl(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                              const Shell& shell) {
-  constexpr auto kFirstSeconds = std::chrono::seconds(10);
-  if (!shell.null_gl || reason != WEBKIT_WEB_PROCESS_CRASHED ||
-      std::chrono::steady_clock::now() - shell.started > kFirstSeconds)
-    return false;
+  if (!shell.null_gl || reason != WEBKIT_WEB_PROCESS_CRASHED || shell.committed) return false;
   if (!use_machine_gl_for_web_processes()) return false;
   // The first load never committed, so there is nothing to reload: load it again.
   const std::string start = shell.config.origin() + shell.config.windows.front().url;
@@ -121,7 +119,12 @@ void open_window(GtkApplication* application, Shell& shell) {
 
   std::string start = config.origin() + settings.url;
   shell.null_gl = process_rendering().null_gl;
-  shell.started = std::chrono::steady_clock::now();
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_COMMITTED)
+                       static_cast<Shell*>(data)->committed = true;
+                   }),
+                   &shell);
   webkit_web_view_load_uri(view, start.c_str());
   // Shown with the window, whenever that is (a start in the panel shows it later).
   gtk_widget_show(GTK_WIDGET(view));

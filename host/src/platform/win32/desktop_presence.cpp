@@ -17,8 +17,8 @@ DesktopPresence desktop_presence(const app::HostConfig& config) {
   auto icon = notification_icon(config);
   // The notification area takes the icon when the window is made; the page asks once it loads.
   std::function<bool()> panel_shown = [icon] { return icon->present(); };
-  return {[icon, progress = taskbar_progress(), keys = media_keys(config)](
-              const app::DesktopPresence& presence) {
+  return {[icon, progress = taskbar_progress(),
+           keys = media_keys(config)](const app::DesktopPresence& presence) {
             icon->show(presence);
             progress->show(presence);
             keys->show(presence);

@@ -10,10 +10,10 @@
 #include "app/host_config.hpp"
 #include "assets/asset_handler.hpp"
 #include "channel/router.hpp"
+#include "platform/win32/away_watch.hpp"
 #include "platform/win32/media_keys.hpp"
 #include "platform/win32/notification_icon.hpp"
 #include "platform/win32/taskbar_progress.hpp"
-#include "platform/win32/away_watch.hpp"
 #include "platform/win32/web_view.hpp"
 #include "platform/win32/window.hpp"
 

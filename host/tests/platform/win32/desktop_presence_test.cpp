@@ -155,7 +155,7 @@ class DesktopPresenceTest : public ::testing::Test {
                                     const std::string& cmd, const channel::Json& message) {
       return app::host_command(cmd, message, notifier);
     });
-    router_.add_command("showPresence", [presence = desktop_presence(config_)](
+    router_.add_command("showPresence", [presence = desktop_presence(config_).show](
                                             const channel::Json& message, channel::Reply reply) {
       reply(app::show_presence(message, presence));
     });
@@ -255,8 +255,10 @@ app::DesktopPresence presence_of(std::string label, std::string tooltip, bool ca
   return presence;
 }
 
-const app::DesktopPresence kRunning = presence_of("24:13", "Pomodoro \u2014 Write the report",
-                                                  false, true, {"Rain", "Fire"}, true, 0.0348);
+// As the page sends them: the tooltip leads with the time left.
+const app::DesktopPresence kRunning =
+    presence_of("24:13", "24:13 left \u00b7 Pomodoro \u00b7 Write the report", false, true,
+                {"Rain", "Fire"}, true, 0.0348);
 const app::DesktopPresence kTaskChosen = presence_of("", "Pomodoro", true, false, {"Rain"}, false);
 
 TEST_F(DesktopPresenceTest, TheIconCarriesTheLatestTooltipAtMostOnceASecondAndComesBack) {
@@ -271,17 +273,19 @@ TEST_F(DesktopPresenceTest, TheIconCarriesTheLatestTooltipAtMostOnceASecondAndCo
 
   app::DesktopPresence presence = kRunning;
   send(presence);
-  const std::wstring first = L"24:13 \u00b7 Pomodoro \u2014 Write the report";
+  const std::wstring first = L"24:13 left \u00b7 Pomodoro \u00b7 Write the report";
   runtime_.settle([&] { return tooltips().size() == 2; });
   ASSERT_EQ(tooltips(), (std::vector<std::wstring>{L"Kelvra", first}));
 
   // Two changes within the second: only the later reaches the notification area, a second
   // after the one before.
   presence.label = "24:12";
+  presence.tooltip = "24:12 left \u00b7 Pomodoro \u00b7 Write the report";
   send(presence);
   presence.label = "24:11";
+  presence.tooltip = "24:11 left \u00b7 Pomodoro \u00b7 Write the report";
   send(presence);
-  const std::wstring third = L"24:11 \u00b7 Pomodoro \u2014 Write the report";
+  const std::wstring third = L"24:11 left \u00b7 Pomodoro \u00b7 Write the report";
   runtime_.settle([&] { return tooltips().size() == 3; });
   ASSERT_EQ(tooltips(), (std::vector<std::wstring>{L"Kelvra", first, third}));
   const auto modified = calls_of(NIM_MODIFY);
@@ -428,6 +432,7 @@ TEST_F(DesktopPresenceTest, WithKeepRunningClosingHidesAndTheProgramGoesOn) {
   EXPECT_TRUE(calls_of(NIM_DELETE).empty());
   // The page goes on: its timer still reaches the icon.
   presence.label = "20:00";
+  presence.tooltip = "20:00 left \u00b7 Pomodoro \u00b7 Write the report";
   send(presence);
   runtime_.settle([&] { return tooltips().back().starts_with(L"20:00"); });
   EXPECT_TRUE(tooltips().back().starts_with(L"20:00"));
@@ -529,7 +534,7 @@ TEST_F(DesktopPresenceTest, TheTaskbarButtonFillsWhileRunningShowsPausedAndIsEmp
   // After the window is gone, nothing more reaches the button.
   DestroyWindow(shell_.window());
   taskbar_->calls.clear();
-  desktop_presence(config_)(kRunning);
+  desktop_presence(config_).show(kRunning);
   EXPECT_TRUE(taskbar_->calls.empty());
 }
 

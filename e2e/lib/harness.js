@@ -120,6 +120,11 @@ export function childrenOf(pid) {
   }
 }
 
+/** Every process below `pid`: WebKit's sandbox puts bubblewrap between the app and its web process. */
+export function descendantsOf(pid) {
+  return childrenOf(pid).flatMap((child) => [child, ...descendantsOf(child)]);
+}
+
 export function isAlive(pid) {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');

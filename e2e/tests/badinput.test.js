@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { childrenOf, isAlive, launch, makeHome, waitFor } from '../lib/harness.js';
+import { descendantsOf, isAlive, launch, makeHome, waitFor } from '../lib/harness.js';
 import { onWindows } from '../lib/platform.js';
 import { By } from 'selenium-webdriver';
 import { POST_RAW, byText, databasePath, inPage, seedDatabase, sqlRows, visible } from '../lib/page.js';
@@ -461,7 +461,7 @@ describe('storage that is damaged or cannot be used', () => {
           }
         });
       const first = await launch({ home });
-      const tree = (pid) => [pid, ...childrenOf(pid).flatMap(tree)];
+      const tree = (pid) => [pid, ...descendantsOf(pid)];
       let processes = [];
       try {
         await first.driver.executeScript(

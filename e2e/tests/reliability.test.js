@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { childrenOf, isAlive, launch, makeHome, sleep, waitFor, waitForExit } from '../lib/harness.js';
+import { descendantsOf, isAlive, launch, makeHome, sleep, waitFor, waitForExit } from '../lib/harness.js';
 import { buttonNamed, goTo, inPage, visible } from '../lib/page.js';
 
 const configFile = (home, name) => path.join(home.dirs.appConfig, name);
@@ -192,7 +192,7 @@ describe('SIGKILL', () => {
       await sleep(700);
       // The host and WebKit's web and network processes, all at once: the network process keeps
       // local storage, and killing the host alone would leave it time to finish its writes.
-      const tree = (pid) => [pid, ...childrenOf(pid).flatMap(tree)];
+      const tree = (pid) => [pid, ...descendantsOf(pid)];
       const pids = tree(first.pid);
       assert.ok(pids.length >= 3, `expected the host and its WebKit processes, found ${pids.length}`);
       killedAt = Date.now();

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { By } from 'selenium-webdriver';
 import { accessibleRows, pressAccessible } from '../lib/atspi.js';
 import { startSessionBus } from '../lib/bus.js';
-import { childrenOf, isAlive, launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';
+import { descendantsOf, isAlive, launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';
 import {
   buttonNamed,
   byText,
@@ -24,7 +24,7 @@ const NOTICE = 'Kelvra stopped unexpectedly and was started again. Your settings
 
 // The live ones; /proc/<pid>/comm holds the first 15 bytes of the name.
 function webProcessesOf(pid) {
-  return childrenOf(pid).filter((child) => {
+  return descendantsOf(pid).filter((child) => {
     if (!isAlive(child)) return false;
     try {
       return readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces';

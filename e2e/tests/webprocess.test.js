@@ -22,16 +22,22 @@ import {
 
 const NOTICE = 'Kelvra stopped unexpectedly and was started again. Your settings and chosen task are kept.';
 
-// The live ones; /proc/<pid>/comm holds the first 15 bytes of the name.
+// The live ones anywhere under the host: with a session bus they run in WebKit's sandbox, as
+// children of bubblewrap. /proc/<pid>/comm holds the first 15 bytes of the name.
 function webProcessesOf(pid) {
-  return childrenOf(pid).filter((child) => {
-    if (!isAlive(child)) return false;
+  const found = [];
+  const stack = childrenOf(pid);
+  while (stack.length) {
+    const child = stack.pop();
+    stack.push(...childrenOf(child));
+    if (!isAlive(child)) continue;
     try {
-      return readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces';
+      if (readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces') found.push(child);
     } catch {
-      return false;
+      // It ended between the listing and the read.
     }
-  });
+  }
+  return found;
 }
 
 const timerText = (driver) =>

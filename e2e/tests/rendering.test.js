@@ -6,6 +6,7 @@ import { promisify } from 'node:util';
 import { FIRST_CONTENT, hasRenderNode } from '../../bench/lib/plainStart.mjs';
 import { isAlive, kelvraBinary, makeHome, testDisplay, xwatchBinary } from '../lib/harness.js';
 import { SOFTWARE_GL, mappedLibraries, mapping } from '../lib/maps.js';
+import { startSessionBus } from '../lib/bus.js';
 
 const run = promisify(execFile);
 // Without a GPU (this desktop, a VM) nothing is drawn with GL; with one, Mesa is loaded on purpose.
@@ -13,11 +14,15 @@ const gpu = hasRenderNode() && 'this machine has a GPU render node: Mesa is load
 
 /**
  * Starts `binary` as a user does (no automation), waits until the Home screen's header has drawn
- * its green add button, and hands { pid, stderr() } to `body`.
+ * its green add button, and hands { pid, stderr() } to `body`. With `sessionBus`, a session bus
+ * listens at $XDG_RUNTIME_DIR/bus, as systemd's user session has it, and nothing else names it.
  */
-async function startedAsAUserDoes(binary, body) {
+async function startedAsAUserDoes(binary, body, { sessionBus = false } = {}) {
   const display = testDisplay();
-  const home = makeHome();
+  const base = { ...process.env };
+  delete base.DBUS_SESSION_BUS_ADDRESS;
+  const home = makeHome(base);
+  const bus = sessionBus ? await startSessionBus({ socket: path.join(home.dirs.runtime, 'bus') }) : null;
   const app = spawn(binary, [], {
     env: { ...home.env, DISPLAY: display.display },
     stdio: ['ignore', 'ignore', 'pipe'],
@@ -34,46 +39,70 @@ async function startedAsAUserDoes(binary, body) {
       app.kill('SIGTERM');
       await exited;
     }
+    await bus?.stop();
     home.remove();
   }
 }
 
 const webProcesses = (pid) => mappedLibraries(pid).filter(({ name }) => name.startsWith('WebKitWebProces'));
 
-describe('rendering without a GPU', { skip: gpu }, () => {
-  test("neither the host nor its web processes map Mesa's software rasteriser or LLVM", async () => {
-    await startedAsAUserDoes(kelvraBinary(), async ({ pid, stderr }) => {
-      const [web] = webProcesses(pid);
-      assert.ok(web, 'a web process draws the page');
-      assert.ok(
-        web.libraries.some((l) => /^libEGL_kelvra_null\b/.test(l)),
-        web.libraries.join(' '),
-      );
-      assert.deepEqual(mapping(pid, SOFTWARE_GL), []);
-      assert.equal(stderr(), '');
-    });
-  });
+// With a session bus the web process runs in WebKit's bubblewrap sandbox, which has a /proc of
+// its own and shows only the folders it is given.
+const sessions = [
+  { name: 'without a session bus', sessionBus: false },
+  { name: "with a session bus at $XDG_RUNTIME_DIR/bus (WebKit's sandbox)", sessionBus: true },
+];
 
-  test('a null GL vendor that WebKit cannot live with still ends in a drawn Home screen', async () => {
-    const binary = path.join(path.dirname(kelvraBinary()), 'kelvra_null_gl_fails');
-    await startedAsAUserDoes(binary, async ({ pid, stderr }) => {
-      // The page came back in a web process with the machine's own EGL; the host kept the null one.
-      const web = webProcesses(pid);
-      assert.equal(web.length, 1);
-      assert.ok(
-        web[0].libraries.some((l) => /^libEGL_mesa\b/.test(l)),
-        web[0].libraries.join(' '),
-      );
-      assert.deepEqual(
-        mapping(pid, /libEGL_mesa|libGLX_mesa/).map(({ name }) => name),
-        ['WebKitWebProces'],
-      );
-      // The only words on standard error are the first web process's own, as it gave up.
-      const lines = stderr().trim().split('\n');
-      assert.ok(lines.length >= 1, 'the first web process ended');
-      for (const line of lines) assert.match(line, /^Could not create \w+ EGL display: \w+\. Aborting\.\.\.$/);
+const inSandbox = (pid) => mappedLibraries(pid).some(({ name }) => name === 'bwrap');
+
+describe('rendering without a GPU', { skip: gpu }, () => {
+  for (const session of sessions) {
+    describe(session.name, () => {
+      test("neither the host nor its web processes map Mesa's software rasteriser or LLVM", async () => {
+        await startedAsAUserDoes(
+          kelvraBinary(),
+          async ({ pid, stderr }) => {
+            assert.equal(inSandbox(pid), session.sessionBus);
+            const [web] = webProcesses(pid);
+            assert.ok(web, 'a web process draws the page');
+            assert.ok(
+              web.libraries.some((l) => /^libEGL_kelvra_null\b/.test(l)),
+              web.libraries.join(' '),
+            );
+            assert.deepEqual(mapping(pid, SOFTWARE_GL), []);
+            assert.equal(stderr(), '');
+          },
+          session,
+        );
+      });
+
+      test('a null GL vendor that WebKit cannot live with still ends in a drawn Home screen', async () => {
+        const binary = path.join(path.dirname(kelvraBinary()), 'kelvra_null_gl_fails');
+        await startedAsAUserDoes(
+          binary,
+          async ({ pid, stderr }) => {
+            assert.equal(inSandbox(pid), session.sessionBus);
+            // The page came back in a web process with the machine's own EGL; the host kept the null one.
+            const web = webProcesses(pid);
+            assert.equal(web.length, 1);
+            assert.ok(
+              web[0].libraries.some((l) => /^libEGL_mesa\b/.test(l)),
+              web[0].libraries.join(' '),
+            );
+            assert.deepEqual(
+              mapping(pid, /libEGL_mesa|libGLX_mesa/).map(({ name }) => name),
+              ['WebKitWebProces'],
+            );
+            // The only words on standard error are the first web process's own, as it gave up.
+            const lines = stderr().trim().split('\n');
+            assert.ok(lines.length >= 1, 'the first web process ended');
+            for (const line of lines) assert.match(line, /^Could not create \w+ EGL display: \w+\. Aborting\.\.\.$/);
+          },
+          session,
+        );
+      });
     });
-  });
+  }
 });
 
 describe('rendering on a GPU', () => {

@@ -22,7 +22,8 @@ import {
 
 const NOTICE = 'Kelvra stopped unexpectedly and was started again. Your settings and chosen task are kept.';
 
-// The live ones; /proc/<pid>/comm holds the first 15 bytes of the name.
+// The live ones anywhere under the host: with a session bus they run in WebKit's sandbox, as
+// children of bubblewrap. /proc/<pid>/comm holds the first 15 bytes of the name.
 function webProcessesOf(pid) {
   return descendantsOf(pid).filter((child) => {
     if (!isAlive(child)) return false;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,29 @@ TEST(EglVendorDescription, NamesTheLibraryExactlyWhateverItsPathHoldsInItsName) 
     EXPECT_EQ(description["file_format_version"], "1.0.0");
     EXPECT_EQ(description["ICD"]["library_path"], library);
   }
+}
+
+TEST(StaleVendorDescriptions, OnlyThoseOfEndedProcessesGo) {
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+
+  const test_support::TempDir dir;
+  const auto named = [&](const std::string& name) { return dir.path() / name; };
+  const std::string mine = "egl-vendor-" + std::to_string(getpid()) + ".json";
+  const std::string gone = "egl-vendor-" + std::to_string(ended) + ".json";
+  const std::vector<std::string> kept = {mine, mine + ".new", "egl-vendor-x.json",
+                                         "egl-vendor-.json", "notes.txt"};
+  const std::vector<std::string> removed = {gone, gone + ".new"};
+  for (const auto& name : kept) write(named(name), "{}");
+  for (const auto& name : removed) write(named(name), "{}");
+
+  remove_stale_vendor_descriptions(dir.path());
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(named(name))) << name;
+  for (const auto& name : removed) EXPECT_FALSE(fs::exists(named(name))) << name;
+  remove_stale_vendor_descriptions(dir.path() / "absent");  // no folder yet: nothing to do
 }
 
 }  // namespace

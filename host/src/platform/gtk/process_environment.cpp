@@ -5,8 +5,8 @@
 #include "platform/gtk/process_environment.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/render_mode.hpp"
@@ -114,11 +115,79 @@ void end_the_search_where_there_is_no_bus() {
 }
 
 ProcessRendering rendering;
-// The vendor description libglvnd reads, held in memory so that it can be changed for the web
-// processes started later without touching the environment. They read it as
-// /proc/<this process>/fd/<fd>, which lives exactly as long as this process does.
-int vendor_description_fd = -1;
+// The vendor description libglvnd reads, a file of this process's own in a folder of the
+// program's, so that WebKit's sandbox can be shown it (the sandbox has a /proc of its own, where
+// this process's descriptors do not appear). Replacing it by a rename changes it for the web
+// processes started later without touching the environment.
+std::filesystem::path vendor_description;
 bool machine_gl_given = false;
+
+// Where the description lives: $XDG_RUNTIME_DIR, which the session empties as it ends, or else
+// the cache folder; each under the program's identifier.
+std::optional<std::filesystem::path> vendor_description_dir(const std::string& identifier) {
+  for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value && std::filesystem::path(value).is_absolute())
+      return std::filesystem::path(value) / identifier;
+  }
+  const char* home = std::getenv("HOME");
+  if (home && *home && std::filesystem::path(home).is_absolute())
+    return std::filesystem::path(home) / ".cache" / identifier;
+  return std::nullopt;
+}
+
+constexpr std::string_view kDescriptionPrefix = "egl-vendor-";
+
+}  // namespace
+
+void remove_stale_vendor_descriptions(const std::filesystem::path& dir) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kDescriptionPrefix, 0) != 0) continue;
+    const std::string rest = name.substr(kDescriptionPrefix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || rest.find_first_not_of("0123456789") != dot)
+      continue;
+    const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
+}
+
+namespace {
+
+// Writes `text` to `path` whole or not at all: beside it first, then renamed over it, so that a
+// web process starting meanwhile reads either the old description or the new one.
+bool write_atomically(const std::filesystem::path& path, const std::string& text) {
+  const std::string temporary = path.string() + ".new";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool written = true;
+  while (done < text.size()) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (close(fd) != 0) written = false;
+  if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
+  unlink(temporary.c_str());
+  return false;
+}
+
+void remove_vendor_description() {
+  if (vendor_description.empty()) return;
+  unlink(vendor_description.c_str());
+  unlink((vendor_description.string() + ".new").c_str());
+}
 
 // Whether the web view would composite through a software rasteriser here. A render node can
 // still end in the software rasteriser (a virtual machine's GPU without 3D): the helper program
@@ -135,19 +204,6 @@ bool cpu_only_rendering(const app::HostConfig& config) {
   return driver && app::software_gl_driver(*driver);
 }
 
-bool replace_contents(int fd, const std::string& text) {
-  if (ftruncate(fd, 0) != 0) return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote =
-        pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
 // Where nothing will be drawn with GL, both processes would still load Mesa's software
 // rasteriser and LLVM (~50 MiB each) only to answer start-up questions: GDK probes GLX visuals
 // as it opens the display, WebKit makes a GL context to see whether it could composite, and
@@ -162,15 +218,18 @@ bool hand_out_null_gl(const app::HostConfig& config) {
   std::error_code error;
   const auto library = helper_file(config.null_gl_driver);
   if (library.empty() || !std::filesystem::is_regular_file(library, error)) return false;
-  const int fd = memfd_create("kelvra-egl-vendor", MFD_CLOEXEC);
-  if (fd < 0) return false;
-  if (!replace_contents(fd, egl_vendor_description(library))) {
-    close(fd);
-    return false;
-  }
-  vendor_description_fd = fd;
-  const std::string description = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
-  setenv("__EGL_VENDOR_LIBRARY_FILENAMES", description.c_str(), 1);
+  const auto dir = vendor_description_dir(config.identifier);
+  if (!dir) return false;
+  std::filesystem::create_directories(*dir, error);
+  if (error) return false;
+  std::filesystem::permissions(*dir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, error);
+  remove_stale_vendor_descriptions(*dir);
+  const auto file = *dir / (std::string(kDescriptionPrefix) + std::to_string(getpid()) + ".json");
+  if (!write_atomically(file, egl_vendor_description(library))) return false;
+  vendor_description = file;
+  std::atexit(remove_vendor_description);
+  setenv("__EGL_VENDOR_LIBRARY_FILENAMES", file.c_str(), 1);
   setenv("GDK_GL", "disable", 1);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
   return true;
@@ -185,10 +244,11 @@ void prepare_process(const app::HostConfig& config) {
   keep_web_process_off_the_session_bus();
   end_the_search_where_there_is_no_bus();
   rendering.cpu_only = cpu_only_rendering(config);
-  // WebKit's sandbox shows its web processes neither this process's descriptors nor the build
-  // tree, so there the null vendor would end every web process as it starts; the sandbox keeps
-  // the machine's GL until the vendor and its description are handed into it.
-  rendering.null_gl = rendering.cpu_only && !decisions().sandbox && hand_out_null_gl(config);
+  rendering.null_gl = rendering.cpu_only && hand_out_null_gl(config);
+  if (rendering.null_gl) {
+    rendering.null_gl_dirs = {vendor_description.parent_path(),
+                              helper_file(config.null_gl_driver).parent_path()};
+  }
 }
 
 const std::string& session_bus_address() { return decisions().session_bus; }
@@ -198,7 +258,7 @@ bool web_sandbox_enabled() { return decisions().sandbox; }
 const ProcessRendering& process_rendering() { return rendering; }
 
 bool use_machine_gl_for_web_processes() noexcept {
-  if (vendor_description_fd < 0 || machine_gl_given) return false;
+  if (vendor_description.empty() || machine_gl_given) return false;
   // Whatever happens, there is no second way back.
   machine_gl_given = true;
   try {
@@ -208,7 +268,7 @@ bool use_machine_gl_for_web_processes() noexcept {
     std::ifstream in;
     if (vendor) in.open(*vendor, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !text.empty() && replace_contents(vendor_description_fd, text);
+    return !text.empty() && write_atomically(vendor_description, text);
   } catch (...) {
     return false;  // called from a GLib callback, which no exception may reach
   }

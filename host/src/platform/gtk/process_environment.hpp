@@ -16,6 +16,9 @@ struct ProcessRendering {
   bool cpu_only = false;
   // This process and the web processes it starts see only the EGL vendor that has no GL.
   bool null_gl = false;
+  // With null_gl: the folders of the vendor's description and of its library, which WebKit's
+  // sandbox is shown read-only.
+  std::vector<std::filesystem::path> null_gl_dirs;
 };
 
 const ProcessRendering& process_rendering();
@@ -30,6 +33,11 @@ bool use_machine_gl_for_web_processes() noexcept;
 // library, else the first one. nullopt when there is none.
 std::optional<std::filesystem::path> machine_egl_vendor(
     const std::vector<std::filesystem::path>& dirs);
+
+// Removes from `dir` the vendor descriptions (egl-vendor-<pid>.json, and the .new beside one)
+// of processes that no longer run: one that crashed or was killed left its own behind. Those of
+// running processes, another instance's among them, and every other file stay.
+void remove_stale_vendor_descriptions(const std::filesystem::path& dir);
 
 // The libglvnd vendor description (JSON) that loads `library`.
 std::string egl_vendor_description(const std::filesystem::path& library);

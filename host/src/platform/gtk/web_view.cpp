@@ -49,6 +49,12 @@ GObjectPtr<WebKitWebContext> make_web_context(const app::HostConfig& config,
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // Decided before the first thread (process_environment.cpp), and before any web process starts.
   webkit_web_context_set_sandbox_enabled(context.get(), web_sandbox_enabled());
+  // The sandbox's web processes read the null GL vendor's description and library from there
+  // (the fallback to the machine's GL rewrites the description in place).
+  if (web_sandbox_enabled()) {
+    for (const auto& dir : process_rendering().null_gl_dirs)
+      webkit_web_context_add_path_to_sandbox(context.get(), dir.c_str(), TRUE);
+  }
 
   const std::vector<std::string> languages = preferred_languages();
   if (!languages.empty()) {

@@ -157,7 +157,7 @@ class DesktopPresenceTest : public ::testing::Test {
     });
     router_.add_command("showPresence", [presence = desktop_presence(config_)](
                                             const channel::Json& message, channel::Reply reply) {
-      reply(app::show_presence(message, presence));
+      reply(app::show_presence(message, presence.show));
     });
   }
   ~DesktopPresenceTest() override {
@@ -529,7 +529,7 @@ TEST_F(DesktopPresenceTest, TheTaskbarButtonFillsWhileRunningShowsPausedAndIsEmp
   // After the window is gone, nothing more reaches the button.
   DestroyWindow(shell_.window());
   taskbar_->calls.clear();
-  desktop_presence(config_)(kRunning);
+  desktop_presence(config_).show(kRunning);
   EXPECT_TRUE(taskbar_->calls.empty());
 }
 

@@ -255,8 +255,9 @@ app::DesktopPresence presence_of(std::string label, std::string tooltip, bool ca
   return presence;
 }
 
-const app::DesktopPresence kRunning = presence_of("24:13", "Pomodoro \u2014 Write the report",
-                                                  false, true, {"Rain", "Fire"}, true, 0.0348);
+const app::DesktopPresence kRunning =
+    presence_of("24:13", "24:13 left \u00b7 Pomodoro \u00b7 Write the report", false, true,
+                {"Rain", "Fire"}, true, 0.0348);
 const app::DesktopPresence kTaskChosen = presence_of("", "Pomodoro", true, false, {"Rain"}, false);
 
 TEST_F(DesktopPresenceTest, TheIconCarriesTheLatestTooltipAtMostOnceASecondAndComesBack) {
@@ -271,17 +272,19 @@ TEST_F(DesktopPresenceTest, TheIconCarriesTheLatestTooltipAtMostOnceASecondAndCo
 
   app::DesktopPresence presence = kRunning;
   send(presence);
-  const std::wstring first = L"24:13 \u00b7 Pomodoro \u2014 Write the report";
+  const std::wstring first = L"24:13 left \u00b7 Pomodoro \u00b7 Write the report";
   runtime_.settle([&] { return tooltips().size() == 2; });
   ASSERT_EQ(tooltips(), (std::vector<std::wstring>{L"Kelvra", first}));
 
   // Two changes within the second: only the later reaches the notification area, a second
   // after the one before.
   presence.label = "24:12";
+  presence.tooltip = "24:12 left \u00b7 Pomodoro \u00b7 Write the report";
   send(presence);
   presence.label = "24:11";
+  presence.tooltip = "24:11 left \u00b7 Pomodoro \u00b7 Write the report";
   send(presence);
-  const std::wstring third = L"24:11 \u00b7 Pomodoro \u2014 Write the report";
+  const std::wstring third = L"24:11 left \u00b7 Pomodoro \u00b7 Write the report";
   runtime_.settle([&] { return tooltips().size() == 3; });
   ASSERT_EQ(tooltips(), (std::vector<std::wstring>{L"Kelvra", first, third}));
   const auto modified = calls_of(NIM_MODIFY);
@@ -428,6 +431,7 @@ TEST_F(DesktopPresenceTest, WithKeepRunningClosingHidesAndTheProgramGoesOn) {
   EXPECT_TRUE(calls_of(NIM_DELETE).empty());
   // The page goes on: its timer still reaches the icon.
   presence.label = "20:00";
+  presence.tooltip = "20:00 left \u00b7 Pomodoro \u00b7 Write the report";
   send(presence);
   runtime_.settle([&] { return tooltips().back().starts_with(L"20:00"); });
   EXPECT_TRUE(tooltips().back().starts_with(L"20:00"));

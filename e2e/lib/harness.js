@@ -261,18 +261,22 @@ async function launchOnWindows(options) {
       for (const browser of left()) process.kill(browser, 'SIGKILL');
     });
     cleanups.push(() => stopChild(program));
-    const page = await waitFor(
-      async () => {
-        if (exited(program)) throw new Error(`kelvra.exe exited at start (${program.exitCode}): ${stderr.trim()}`);
-        try {
-          const targets = await (await fetch(`http://127.0.0.1:${devtools}/json/list`)).json();
-          return targets.find((t) => t.type === 'page' && t.url.startsWith(`${ORIGIN}/`));
-        } catch {
-          return undefined;
-        }
-      },
-      { timeout: 90000, interval: 200, what: `the page in Chromium (DevTools port ${devtools})` },
-    );
+    // The page's target once Chromium serves it on the port: at the start, and again after the
+    // runtime started a new Chromium on the same port.
+    const pageTarget = (timeout) =>
+      waitFor(
+        async () => {
+          if (exited(program)) throw new Error(`kelvra.exe exited (${program.exitCode}): ${stderr.trim()}`);
+          try {
+            const targets = await (await fetch(`http://127.0.0.1:${devtools}/json/list`)).json();
+            return targets.find((t) => t.type === 'page' && t.url.startsWith(`${ORIGIN}/`));
+          } catch {
+            return undefined;
+          }
+        },
+        { timeout, interval: 200, what: `the page in Chromium (DevTools port ${devtools})` },
+      );
+    let page = await pageTarget(90000);
 
     const port = await freePort();
     const driverProcess = spawn('/usr/bin/chromedriver', [`--port=${port}`], { env, stdio: 'ignore' });
@@ -289,25 +293,52 @@ async function launchOnWindows(options) {
       },
       { what: 'chromedriver' },
     );
-    const driver = await new Builder()
-      .usingServer(server)
-      .withCapabilities({ browserName: 'chrome', 'goog:chromeOptions': { debuggerAddress: `127.0.0.1:${devtools}` } })
-      .build();
-    // The session may have picked another of Chromium's targets; the page is the one to drive.
-    const handles = await driver.getAllWindowHandles();
-    if (handles.includes(page.id)) await driver.switchTo().window(page.id);
+    const session = async () => {
+      const driver = await new Builder()
+        .usingServer(server)
+        .withCapabilities({ browserName: 'chrome', 'goog:chromeOptions': { debuggerAddress: `127.0.0.1:${devtools}` } })
+        .build();
+      // The session may have picked another of Chromium's targets; the page is the one to drive.
+      const handles = await driver.getAllWindowHandles();
+      if (handles.includes(page.id)) await driver.switchTo().window(page.id);
+      return driver;
+    };
+    const app = { driver: await session(), pid, home, display, env, devtools };
     let quitDone = false;
     const quitDriver = async () => {
       if (quitDone) return;
       quitDone = true;
-      await Promise.race([driver.quit().catch(() => {}), sleep(5000)]);
+      await Promise.race([app.driver.quit().catch(() => {}), sleep(5000)]);
       closeWindowsProgram(exe, env);
+    };
+    /**
+     * A new session on whatever Chromium now serves the page on the port (the runtime starts a
+     * new one when its browser went away), as app.driver; the old session is left to end.
+     */
+    const reattach = async (timeout = 90000) => {
+      await Promise.race([app.driver.quit().catch(() => {}), sleep(5000)]);
+      const end = Date.now() + timeout;
+      // A crashed page keeps its target until it is loaded again; a session on it fails.
+      for (;;) {
+        page = await pageTarget(Math.max(end - Date.now(), 1000));
+        const driver = await session().catch(() => undefined);
+        const shown = await driver
+          ?.executeScript('return location.origin + " " + document.readyState')
+          .catch(() => undefined);
+        if (shown === `${ORIGIN} complete`) {
+          app.driver = driver;
+          return driver;
+        }
+        await Promise.race([driver?.quit().catch(() => {}), sleep(5000)]);
+        if (Date.now() > end) throw new Error(`timed out waiting for the page again (DevTools port ${devtools})`);
+        await sleep(200);
+      }
     };
     cleanups.push(async () => {
       await quitDriver();
       await waitFor(() => exited(program), { timeout: 15000, what: 'kelvra.exe to end' }).catch(() => {});
     });
-    return { driver, pid, home, display, env, devtools, quitDriver, quit: cleanup };
+    return Object.assign(app, { quitDriver, reattach, quit: cleanup });
   } catch (error) {
     await cleanup();
     throw error;

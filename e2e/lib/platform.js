@@ -54,6 +54,8 @@ export const LINUX_ONLY = {
 
 /** Windows only, in the same form. */
 export const WINDOWS_ONLY = {
+  'chromiumprocess.test.js':
+    "Chromium's renderer and browser processes killed under the stand-in runtime (webprocess.test.js is the Linux twin)",
   'timer.test.js': {
     'a phase end on a page nobody has touched':
       "WebKitWebDriver's scripts count as user gestures, so only Chromium can show a page nobody has touched",

@@ -143,12 +143,10 @@ function withoutBusVariable(home, binary) {
 }
 
 /**
- * Starts WebKitWebDriver and a session on the executable, on the test desktop. Options: env
- * (extra variables for the app), home (reuse a home from makeHome), binary, args (the program's).
- * Returns { driver, pid, home, display, env, quit } where pid is the app's process id.
+ * What a launch has set up, undone in reverse order by cleanup(); each step runs whatever failed
+ * before it.
  */
-export async function launch(options = {}) {
-  if (onWindows) return launchOnWindows(options);
+function teardownStack() {
   const cleanups = [];
   const cleanup = async () => {
     for (const fn of cleanups.reverse()) {
@@ -160,6 +158,17 @@ export async function launch(options = {}) {
     }
     cleanups.length = 0;
   };
+  return { cleanups, cleanup };
+}
+
+/**
+ * Starts WebKitWebDriver and a session on the executable, on the test desktop. Options: env
+ * (extra variables for the app), home (reuse a home from makeHome), binary, args (the program's).
+ * Returns { driver, pid, home, display, env, quit } where pid is the app's process id.
+ */
+export async function launch(options = {}) {
+  if (onWindows) return launchOnWindows(options);
+  const { cleanups, cleanup } = teardownStack();
   try {
     const display = testDisplay();
     const home = options.home ?? makeHome();
@@ -220,17 +229,7 @@ export async function launch(options = {}) {
  * Linux; quit() also ends whatever of the program, its Chromium and its prefix is left.
  */
 async function launchOnWindows(options) {
-  const cleanups = [];
-  const cleanup = async () => {
-    for (const fn of cleanups.reverse()) {
-      try {
-        await fn();
-      } catch {
-        // Teardown goes on whatever failed before it.
-      }
-    }
-    cleanups.length = 0;
-  };
+  const { cleanups, cleanup } = teardownStack();
   try {
     const display = testDisplay();
     const home = options.home ?? makeHome();

@@ -196,6 +196,16 @@ export async function settled(driver, timeout = 10000) {
 }
 
 /** The innermost element whose whole text is `text` (React may split it into several nodes). */
+/** What the focus timer's ring reads ("25:00"), or null while it is not on screen. */
+export const focusTimerText = (driver) =>
+  driver.executeScript(
+    `return document.querySelector('section[aria-label="Focus"] .CircularProgressbar-text')?.textContent ?? null`,
+  );
+
+/** The notice the page shows after its web process died and the host loaded it again. */
+export const RECOVERY_NOTICE =
+  'Kelvra stopped unexpectedly and was started again. Your settings and chosen task are kept.';
+
 export const byText = (text) => {
   const literal = xpathText(text);
   return By.xpath(`//*[normalize-space(.)=${literal} and not(*[normalize-space(.)=${literal}])]`);

@@ -5,9 +5,9 @@
 // there. The Linux twin is webprocess.test.js.
 import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { By } from 'selenium-webdriver';
-import { isAlive, launch, makeHome, waitFor } from '../lib/harness.js';
+import { descendantsOf, isAlive, launch, makeHome, waitFor } from '../lib/harness.js';
 import {
   buttonNamed,
   byText,
@@ -17,12 +17,13 @@ import {
   sqlRows,
   taskCard,
   visible,
+  focusTimerText,
+  RECOVERY_NOTICE,
 } from '../lib/page.js';
 import { chromiumOnPort } from '../lib/wine.js';
 
-const NOTICE = 'Kelvra stopped unexpectedly and was started again. Your settings and chosen task are kept.';
 // The notice, beside its Dismiss button.
-const noticeShown = By.xpath(`//*[@role="status"][contains(normalize-space(), ${JSON.stringify(NOTICE)})]`);
+const noticeShown = By.xpath(`//*[@role="status"][contains(normalize-space(), ${JSON.stringify(RECOVERY_NOTICE)})]`);
 
 // Chromium's zygote retitles the processes it forks, so their arguments come as one text.
 function commandLine(pid) {
@@ -30,16 +31,6 @@ function commandLine(pid) {
     return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
   } catch {
     return [];
-  }
-}
-
-function parentOf(pid) {
-  try {
-    // The name in parentheses may hold spaces; the state and then the parent follow it.
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return 0;
   }
 }
 
@@ -51,22 +42,10 @@ function browserOn(port) {
   return browsers.length === 1 ? browsers[0] : undefined;
 }
 
-/** The live renderers whose parent chain leads to the browser process `root`. */
+/** The live renderers under the browser process `root` (Chromium's zygote forks them). */
 function renderersOf(root) {
-  return readdirSync('/proc')
-    .filter((name) => /^\d+$/.test(name))
-    .map(Number)
-    .filter((pid) => {
-      if (!isAlive(pid) || !commandLine(pid).includes('--type=renderer')) return false;
-      for (let up = parentOf(pid); up > 1; up = parentOf(up)) if (up === root) return true;
-      return false;
-    });
+  return descendantsOf(root).filter((pid) => isAlive(pid) && commandLine(pid).includes('--type=renderer'));
 }
-
-const timerText = (driver) =>
-  driver.executeScript(
-    `return document.querySelector('section[aria-label="Focus"] .CircularProgressbar-text')?.textContent ?? null`,
-  );
 
 describe("the page's Chromium killed", () => {
   let home;
@@ -93,7 +72,9 @@ describe("the page's Chromium killed", () => {
   async function pageCameBack(what, spare) {
     const driver = await app.reattach();
     await visible(driver, noticeShown, 60000);
-    await waitFor(async () => (await timerText(driver)) === '30:00', { what: `the saved pomodoro length ${what}` });
+    await waitFor(async () => (await focusTimerText(driver)) === '30:00', {
+      what: `the saved pomodoro length ${what}`,
+    });
     await visible(driver, byText('Working on'));
     assert.equal(
       await driver.executeScript('return JSON.parse(localStorage.getItem("currentTask")).state.currentTask.id'),
@@ -117,7 +98,7 @@ describe("the page's Chromium killed", () => {
     await goTo(driver, 'Home');
     await clickWhenUncovered(driver, await visible(driver, taskCard('essay')), 'the essay card');
     await visible(driver, byText('Working on'));
-    await waitFor(async () => (await timerText(driver)) === '30:00', { what: 'the saved pomodoro length' });
+    await waitFor(async () => (await focusTimerText(driver)) === '30:00', { what: 'the saved pomodoro length' });
     assert.equal((await driver.findElements(noticeShown)).length, 0);
 
     // Every renderer of this Chromium: the page's, and a spare one Chromium may keep ready.

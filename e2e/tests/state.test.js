@@ -12,12 +12,8 @@ import {
   shownText,
   taskCard,
   visible,
+  focusTimerText,
 } from '../lib/page.js';
-
-const timerText = (driver) =>
-  driver.executeScript(
-    `return document.querySelector('section[aria-label="Focus"] .CircularProgressbar-text')?.textContent ?? null`,
-  );
 
 async function counterValue(driver, label) {
   const group = await visible(driver, By.xpath(`//*[@role="group" and @aria-label=${JSON.stringify(label)}]`));
@@ -63,7 +59,9 @@ describe('stores across a restart', () => {
     await visible(driver, By.xpath('//button[normalize-space()="Saved"]'), 5000);
 
     await goTo(driver, 'Home');
-    await waitFor(async () => (await timerText(driver)) === '30:00', { what: 'the timer to show the saved length' });
+    await waitFor(async () => (await focusTimerText(driver)) === '30:00', {
+      what: 'the timer to show the saved length',
+    });
     await clickWhenUncovered(driver, await visible(driver, buttonNamed('Sound')), 'the Sound button');
     await clickWhenUncovered(driver, await visible(driver, taskCard('essay')), 'the essay card');
     await visible(driver, byText('Working on'));
@@ -74,7 +72,7 @@ describe('stores across a restart', () => {
 
     app = await restart(app, home);
     driver = app.driver;
-    await waitFor(async () => (await timerText(driver)) === '30:00', { what: 'the restored pomodoro length' });
+    await waitFor(async () => (await focusTimerText(driver)) === '30:00', { what: 'the restored pomodoro length' });
     const name = await visible(driver, By.xpath('//p[normalize-space()="Working on"]/following-sibling::p'));
     assert.equal(await shownText(driver, name), 'essay');
     await waitFor(async () => (await sidebarFacts(driver)).width === 128, { what: 'the sidebar to be open' });
@@ -101,7 +99,7 @@ describe('stores across a restart', () => {
 
     await clickWhenUncovered(driver, await visible(driver, buttonNamed('start pomodoro')), 'Start');
     await visible(driver, buttonNamed('Pause'));
-    await waitFor(async () => (await timerText(driver)) === '29:59', { timeout: 3000, what: 'the first tick' });
+    await waitFor(async () => (await focusTimerText(driver)) === '29:59', { timeout: 3000, what: 'the first tick' });
 
     await goTo(driver, 'Settings');
     assert.equal(await counterValue(driver, 'Time For Pomodoro :'), '30');

@@ -18,9 +18,9 @@ import {
   sqlRows,
   taskCard,
   visible,
+  focusTimerText,
+  RECOVERY_NOTICE,
 } from '../lib/page.js';
-
-const NOTICE = 'Kelvra stopped unexpectedly and was started again. Your settings and chosen task are kept.';
 
 // The live ones anywhere under the host: with a session bus they run in WebKit's sandbox, as
 // children of bubblewrap. /proc/<pid>/comm holds the first 15 bytes of the name.
@@ -34,11 +34,6 @@ function webProcessesOf(pid) {
     }
   });
 }
-
-const timerText = (driver) =>
-  driver.executeScript(
-    `return document.querySelector('section[aria-label="Focus"] .CircularProgressbar-text')?.textContent ?? null`,
-  );
 
 describe('the web process killed', () => {
   let bus;
@@ -67,9 +62,9 @@ describe('the web process killed', () => {
     await goTo(driver, 'Home');
     await clickWhenUncovered(driver, await visible(driver, taskCard('essay')), 'the essay card');
     await visible(driver, byText('Working on'));
-    await waitFor(async () => (await timerText(driver)) === '30:00', { what: 'the saved pomodoro length' });
+    await waitFor(async () => (await focusTimerText(driver)) === '30:00', { what: 'the saved pomodoro length' });
     const hasText = (rows, text) => rows.some(([, , name, shown]) => name === text || shown === text);
-    assert.equal(hasText(await accessibleRows(app, bus), NOTICE), false);
+    assert.equal(hasText(await accessibleRows(app, bus), RECOVERY_NOTICE), false);
 
     const [killed, ...others] = webProcessesOf(app.pid);
     assert.ok(killed, `no web process under ${app.pid}`);
@@ -79,14 +74,14 @@ describe('the web process killed', () => {
     const rows = await waitFor(
       async () => {
         const now = await accessibleRows(app, bus);
-        return now && hasText(now, NOTICE) && hasText(now, '30:00') ? now : null;
+        return now && hasText(now, RECOVERY_NOTICE) && hasText(now, '30:00') ? now : null;
       },
       { timeout: 30000, what: 'the page to come back with the notice' },
     );
     assert.ok(!isAlive(killed));
     const [replacement] = webProcessesOf(app.pid);
     assert.ok(replacement && replacement !== killed, `a new web process, not ${killed}`);
-    const notice = rows.findIndex(([, , , shown]) => shown === NOTICE);
+    const notice = rows.findIndex(([, , , shown]) => shown === RECOVERY_NOTICE);
     assert.equal(rows[notice - 1][1], 'status bar');
     // The chosen task, right after its label; the longer pomodoro is the timer above.
     const label = rows.findIndex(([, , , shown]) => shown === 'Working on');
@@ -99,7 +94,9 @@ describe('the web process killed', () => {
     await waitFor(() => sqlRows(home, 'SELECT id FROM tasks').length === 0, { what: 'the task to be deleted' });
 
     assert.ok(await pressAccessible(app, bus, 'push button', 'Dismiss'));
-    await waitFor(async () => !hasText((await accessibleRows(app, bus)) ?? [], NOTICE), { what: 'the notice to go' });
+    await waitFor(async () => !hasText((await accessibleRows(app, bus)) ?? [], RECOVERY_NOTICE), {
+      what: 'the notice to go',
+    });
   });
 });
 
@@ -120,7 +117,9 @@ describe('a web process that keeps dying', () => {
   test('is started again three times within a minute, and the fourth time the program ends', async () => {
     const pageShown = (notice) => async () => {
       const rows = await accessibleRows(app, bus);
-      return rows?.some(([, role]) => role === 'timer') && rows.some(([, , , shown]) => shown === NOTICE) === notice;
+      return (
+        rows?.some(([, role]) => role === 'timer') && rows.some(([, , , shown]) => shown === RECOVERY_NOTICE) === notice
+      );
     };
     await waitFor(pageShown(false), { what: 'the page' });
     for (let kill = 1; kill <= 3; kill++) {

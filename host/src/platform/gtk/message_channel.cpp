@@ -129,24 +129,22 @@ void MessageChannel::attach(WebKitWebView* view) {
 }
 
 void MessageChannel::post_host_action(std::string_view action) {
-  WebKitWebView* view = target_->view;
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (!uri || !app::is_private_origin(uri, config_)) return;
-  target_->evaluate(channel::host_action_script(action));
+  post_to_page(channel::host_action_script(action));
 }
 
 void MessageChannel::post_host_action(std::string_view action, std::int64_t at_ms) {
-  WebKitWebView* view = target_->view;
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (!uri || !app::is_private_origin(uri, config_)) return;
-  target_->evaluate(channel::host_action_script(action, at_ms));
+  post_to_page(channel::host_action_script(action, at_ms));
 }
 
 void MessageChannel::post_host_value(std::string_view name, const channel::Json& value) {
+  post_to_page(channel::host_value_script(name, value));
+}
+
+void MessageChannel::post_to_page(const std::string& script) {
   WebKitWebView* view = target_->view;
   const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   if (!uri || !app::is_private_origin(uri, config_)) return;
-  target_->evaluate(channel::host_value_script(name, value));
+  target_->evaluate(script);
 }
 
 void MessageChannel::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,

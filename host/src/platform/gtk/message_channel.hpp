@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/host_config.hpp"
@@ -36,6 +37,8 @@ class MessageChannel {
   void post_host_value(std::string_view name, const channel::Json& value);
 
  private:
+  // Runs `script` in the page's top frame while it shows the private origin.
+  void post_to_page(const std::string& script);
   struct Target;
   static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                          gpointer self);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <random>
 
 namespace kelvra::app {
 namespace {
@@ -24,6 +25,15 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   // close() reports write-back errors some file systems only find then.
   int close() {
@@ -48,6 +58,16 @@ bool write_all(int fd, std::string_view content) {
   return true;
 }
 
+// Six characters from the same alphabet mkstemp uses.
+std::string random_suffix(std::random_device& random) {
+  static constexpr char kAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kAlphabet[pick(random)];
+  return suffix;
+}
+
 }  // namespace
 
 text::Status write_file_atomically(const std::filesystem::path& target, std::string_view content,
@@ -58,19 +78,23 @@ text::Status write_file_atomically(const std::filesystem::path& target, std::str
   };
   if (name.empty()) return fail("no file name");
   const std::filesystem::path folder = target.parent_path();
-  // Hidden, and named after the target, so a file left by a crash says what it was for.
-  std::string temp = (folder / ("." + name + ".XXXXXX")).string();
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  // Hidden, and named after the target, so a file left by a crash says what it was for. Made with
+  // the mode of an ordinary document, which the kernel narrows by the process's umask: reading the
+  // umask means setting it, which would race every other thread creating files meanwhile.
+  std::string temp;
+  Fd fd(-1);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+    temp = (folder / ("." + name + "." + random_suffix(random))).string();
+    fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (fd.get() < 0 && errno != EEXIST) break;
+  }
   if (fd.get() < 0)
     return fail("cannot create a file in " + folder.string() + ": " + reason(errno));
   const auto abandon = [&](int error) {
     ::unlink(temp.c_str());
     return fail(reason(error));
   };
-  // mkstemp makes the file private; a saved export is an ordinary document.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd.get(), 0666 & ~mask) != 0) return abandon(errno);
   if (!write_all(fd.get(), content)) return abandon(errno);
   if (::fsync(fd.get()) != 0) return abandon(errno);
   if (fd.close() != 0) return abandon(errno);

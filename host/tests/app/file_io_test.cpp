@@ -29,15 +29,25 @@ TEST(WriteFileAtomically, WritesNewFilesAndReplacesOldOnesLeavingNothingElse) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kelvra-2026-01-02.csv"});
 }
 
-TEST(WriteFileAtomically, SavedFilesGetTheUsualModeNotAPrivateOne) {
-  test_support::TempDir dir;
-  const mode_t before = ::umask(022);
-  const auto written = write_file_atomically(dir.path() / "a.csv", "x");
-  ::umask(before);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(fs::status(dir.path() / "a.csv").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+TEST(WriteFileAtomically, SavedFilesGetTheUsualModeNarrowedByTheUmask) {
+  using P = fs::perms;
+  const struct {
+    mode_t umask;
+    fs::perms mode;
+  } cases[] = {
+      {022, P::owner_read | P::owner_write | P::group_read | P::others_read},
+      {002, P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read},
+      {077, P::owner_read | P::owner_write},
+  };
+  for (const auto& c : cases) {
+    test_support::TempDir dir;
+    const mode_t before = ::umask(c.umask);
+    const auto written = write_file_atomically(dir.path() / "a.csv", "x");
+    const mode_t during = ::umask(before);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(fs::status(dir.path() / "a.csv").permissions(), c.mode) << std::oct << c.umask;
+    EXPECT_EQ(during, c.umask) << "the writer left the process's umask changed";
+  }
 }
 
 TEST(WriteFileAtomically, FailuresLeaveTheFolderAsItWas) {

@@ -49,8 +49,13 @@ step() {
 unpack sqlite3
 unpack brotli
 
-# The page that kelvra.exe embeds.
-step make --no-print-directory -C "$root" ui
+# The page that kelvra.exe embeds, built into this build folder: the Linux build's ui/dist may be
+# rebuilt meanwhile (CI runs the two side by side). `make test-ui` type-checks the same sources.
+# shellcheck source=lib/node.sh
+. "$root/scripts/lib/node.sh"
+page="$out/ui-dist"
+build_page() { (cd "$root/ui" && npx vite build --outDir "$page" --emptyOutDir --logLevel warn); }
+step build_page
 
 # The libraries, once per build directory (ExternalProject keeps its own stamps).
 cmake -S "$root/windows/dependencies" -B "$out/dependencies" -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -60,7 +65,7 @@ step cmake --build "$out/dependencies" -j"$jobs"
 # -O2 as on Linux: at -O3, GCC 12 warns of a std::string copy that cannot overlap (-Wrestrict).
 cmake -S "$root" -B "$out/core" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-mingw-w64.cmake" \
   -DKELVRA_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-  -DKELVRA_WERROR=ON -DKELVRA_INSTALLER_DIR="$out" >/dev/null
+  -DKELVRA_WERROR=ON -DKELVRA_INSTALLER_DIR="$out" -DKELVRA_UI_DIST="$page" >/dev/null
 # The packer runs under wine during the build; its wineserver outlives it for a few seconds.
 trap 'WINEPREFIX="$out/core/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 step cmake --build "$out/core" -j"$jobs"

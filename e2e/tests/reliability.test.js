@@ -9,7 +9,10 @@ import { descendantsOf, isAlive, launch, makeHome, sleep, waitFor, waitForExit }
 import { buttonNamed, goTo, inPage, visible } from '../lib/page.js';
 
 const configFile = (home, name) => path.join(home.dirs.appConfig, name);
-const sqlite = (file, statement) => execFileSync('sqlite3', [file, statement], { encoding: 'utf8' }).trim();
+// Waits for a lock the killed program held to go: under wine, its wineserver lets go of the
+// program's file locks only once it has seen the process end.
+const sqlite = (file, statement) =>
+  execFileSync('sqlite3', ['-cmd', '.timeout 20000', file, statement], { encoding: 'utf8' }).trim();
 
 describe('a burst of 1,000 commands', () => {
   let app;

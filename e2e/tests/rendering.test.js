@@ -7,6 +7,7 @@ import { FIRST_CONTENT, hasRenderNode } from '../../bench/lib/plainStart.mjs';
 import { isAlive, kelvraBinary, makeHome, testDisplay, xwatchBinary } from '../lib/harness.js';
 import { SOFTWARE_GL, mappedLibraries, mapping } from '../lib/maps.js';
 import { startSessionBus } from '../lib/bus.js';
+import { webSandboxRuns } from '../lib/sandbox.js';
 
 const run = promisify(execFile);
 // Without a GPU (this desktop, a VM) nothing is drawn with GL; with one, Mesa is loaded on purpose.
@@ -62,7 +63,7 @@ describe('rendering without a GPU', { skip: gpu }, () => {
         await startedAsAUserDoes(
           kelvraBinary(),
           async ({ pid, stderr }) => {
-            assert.equal(inSandbox(pid), session.sessionBus);
+            assert.equal(inSandbox(pid), session.sessionBus && webSandboxRuns());
             const [web] = webProcesses(pid);
             assert.ok(web, 'a web process draws the page');
             assert.ok(
@@ -81,7 +82,7 @@ describe('rendering without a GPU', { skip: gpu }, () => {
         await startedAsAUserDoes(
           binary,
           async ({ pid, stderr }) => {
-            assert.equal(inSandbox(pid), session.sessionBus);
+            assert.equal(inSandbox(pid), session.sessionBus && webSandboxRuns());
             // The page came back in a web process with the machine's own EGL; the host kept the null one.
             const web = webProcesses(pid);
             assert.equal(web.length, 1);

@@ -11,6 +11,7 @@ import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';
 import { startSessionBus } from '../lib/bus.js';
+import { NO_SANDBOX_HERE, webSandboxRuns } from '../lib/sandbox.js';
 import { buttonNamed, openSoundSidebar, seedOneTask, visible } from '../lib/page.js';
 import { dbfs, record, requireSink, rms } from '../lib/sound.js';
 
@@ -117,9 +118,13 @@ describe('on the session bus', () => {
             bus: setup.variable ? bus.address : bus.address.replace(/,guid=\w+$/, ''),
           });
 
-          await t.test('and no other Kelvra player', { todo: setup.todo }, () => {
-            assert.deepEqual(playerctl('-l').split('\n').filter(Boolean), ['app.kelvra.Kelvra']);
-          });
+          await t.test(
+            'and no other Kelvra player',
+            { todo: setup.todo ?? (webSandboxRuns() ? undefined : NO_SANDBOX_HERE) },
+            () => {
+              assert.deepEqual(playerctl('-l').split('\n').filter(Boolean), ['app.kelvra.Kelvra']);
+            },
+          );
 
           await app.quitDriver();
           await waitForExit(app.pid);

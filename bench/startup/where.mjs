@@ -18,8 +18,9 @@ const xwatch = xwatchAt(build);
 // Kinds of mapping: what WebKit's and JavaScriptCore's own heaps, the libraries and the page's
 // files each take. Anonymous memory is JavaScriptCore's and libpas's heaps, malloc's arenas and
 // the stacks; the web process's JS heap and compiled code live there.
-function kindOf(name) {
-  if (name === '') return 'anonymous';
+function kindOf(name, perms) {
+  // JavaScriptCore writes the code it compiles into executable anonymous memory.
+  if (name === '') return perms.includes('x') ? 'anonymous, executable (JIT)' : 'anonymous';
   if (name === '[heap]') return 'malloc heap';
   if (name.startsWith('[stack')) return 'stacks';
   if (name.startsWith('[')) return name;
@@ -39,8 +40,8 @@ function pssByKind(pid) {
   let kind = null;
   try {
     for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
-      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
-      if (head) kind = kindOf(head[1].trim());
+      const head = /^[0-9a-f]+-[0-9a-f]+ (\S+) \S+ \S+ \S+\s*(.*)$/.exec(line);
+      if (head) kind = kindOf(head[2].trim(), head[1]);
       else if (kind && line.startsWith('Pss:')) out[kind] = (out[kind] ?? 0) + parseInt(line.slice(4), 10);
     }
   } catch {

@@ -114,7 +114,8 @@ export const treePssMiB = (pid) => treePssKiB(pid) / 1024;
  * exec stamp. `cache` is a folder kept across the starts of a run, as a person's ~/.cache is
  * (Mesa keeps its compiled shaders there). A desktop session has its bus at
  * $XDG_RUNTIME_DIR/bus, and WebKit sandboxes its helpers (bubblewrap, a D-Bus proxy) where there
- * is one; `sessionBus: false` starts the program as in a session without a bus.
+ * is one; `sessionBus: false` starts the program as in a session without a bus, and a
+ * DBUS_SESSION_BUS_ADDRESS in `env` names the bus to use instead.
  * Resolves to { pid, execMs, stop }.
  */
 export async function startPlain({ binary, env = {}, seed = null, cache, sessionBus = true }) {
@@ -123,7 +124,9 @@ export async function startPlain({ binary, env = {}, seed = null, cache, session
   const home = makeHome();
   if (seed) seedDatabase(home, seed);
   const socket = path.join(home.dirs.runtime, 'bus');
-  const bus = sessionBus ? await startSessionBus({ socket }) : null;
+  // A caller's own bus (a panel's) stands in for the session's.
+  const given = env.DBUS_SESSION_BUS_ADDRESS;
+  const bus = sessionBus && !given ? await startSessionBus({ socket }) : null;
   const childEnv = {
     ...home.env,
     XDG_CACHE_HOME: cache ?? home.dirs.cache,
@@ -133,7 +136,7 @@ export async function startPlain({ binary, env = {}, seed = null, cache, session
   };
   // As systemd's user session sets it; without a bus the variable is not there at all.
   if (bus) childEnv.DBUS_SESSION_BUS_ADDRESS = `unix:path=${socket}`;
-  else delete childEnv.DBUS_SESSION_BUS_ADDRESS;
+  else if (!given) delete childEnv.DBUS_SESSION_BUS_ADDRESS;
   const child = spawn(execStamp, [], { env: childEnv, stdio: 'ignore' });
   const exitCode = new Promise((resolve) => child.once('exit', resolve));
   const execMs = await waitFor(

@@ -2,12 +2,13 @@
 // network process, the sandbox's bubblewrap and D-Bus proxy), and within each by kind of mapping,
 // for the app against a floor, started as a person starts them. Usage:
 //   node bench/startup/where.mjs BUILD_DIR [rounds] [exe...]   (default: kelvra_floor_bare kelvra)
+// An exe written as kelvra@nobus is started in a session without a bus (WebKit's sandbox off).
 // Prints the median over the rounds of each figure; PSS and footprint as in bench/startup/run.mjs.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { sleep } from '../../e2e/lib/harness.js';
 import { median, processTree } from '../page/common.mjs';
-import { treeFootprintMiB } from '../lib/footprint.mjs';
+import { footprintMiB, treeFootprintMiB } from '../lib/footprint.mjs';
 import { FIRST_CONTENT, startPlain, xwatchAt } from '../lib/plainStart.mjs';
 
 const build = path.resolve(process.argv[2] ?? 'build-bench');
@@ -63,8 +64,9 @@ function roleOf(pid, root) {
   return name; // bwrap, xdg-dbus-proxy, ...
 }
 
-async function sample(exe) {
-  const app = await startPlain({ binary: path.join(build, exe) });
+async function sample(spec) {
+  const [exe, session] = spec.split('@');
+  const app = await startPlain({ binary: path.join(build, exe), sessionBus: session !== 'nobus' });
   try {
     await xwatch.firstPixel(app.pid, FIRST_CONTENT);
     await sleep(3000);
@@ -73,10 +75,14 @@ async function sample(exe) {
       const role = roleOf(p, app.pid);
       if (!role) continue;
       const kinds = pssByKind(p);
-      const into = (perRole[role] ??= { count: 0, kinds: {} });
+      const into = (perRole[role] ??= { count: 0, kinds: {}, pids: [] });
       into.count++;
+      into.pids.push(p);
       for (const [k, v] of Object.entries(kinds)) into.kinds[k] = (into.kinds[k] ?? 0) + v;
     }
+    // Each role's own footprint, the distinct pages its processes map (shared ones counted in
+    // every role that maps them): unlike PSS it does not move with other WebKit programs.
+    for (const into of Object.values(perRole)) into.footprint = footprintMiB(into.pids) ?? 0;
     return { perRole, footprint: treeFootprintMiB(app.pid) };
   } finally {
     await app.stop();
@@ -110,8 +116,12 @@ for (const role of roles) {
     return `    ${label.padEnd(24)}${values.map(mib).join('')}${mib(values.at(-1) - values[0])}`;
   };
   const count = exes.map((exe) => median(results.get(exe).map((r) => r.perRole[role]?.count ?? 0))).join('/');
+  const own = exes.map((exe) => median(results.get(exe).map((r) => r.perRole[role]?.footprint ?? 0)));
   console.log(`  ${role} (processes: ${count})`);
-  console.log(line('total', null));
+  console.log(
+    `    ${'own footprint'.padEnd(24)}${own.map((v) => mib(v * 1024)).join('')}${mib((own.at(-1) - own[0]) * 1024)}`,
+  );
+  console.log(line('PSS', null));
   for (const kind of kinds.sort()) {
     if (exes.every((exe) => value(exe, kind) < 256)) continue;
     console.log(line(kind, kind));

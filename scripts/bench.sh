@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks; each prints ratios against a baseline measured in the same run.
 # Usage: scripts/bench.sh [build-dir]   (default build-bench)
+# KELVRA_BENCH_ONLY=startup runs the start-up and timer benchmarks alone.
 # The benchmarks have a build folder of their own, configured with KELVRA_BUILD_BENCH, so that the
 # floor hosts never become part of the program's own build (build/). It holds its own kelvra, built
 # from the same sources and page (run `make ui` first, as `make bench` does).
@@ -38,6 +39,8 @@ node "$root/bench/startup/run.mjs" "$build" "${KELVRA_BENCH_STARTUP_RUNS:-5}"
 
 echo "== a running timer, as a person runs it, against the timer's ring alone; five sounds playing"
 node "$root/bench/startup/timer.mjs" "$build" "${KELVRA_BENCH_TIMER_RUNS:-3}"
+
+[ "${KELVRA_BENCH_ONLY:-}" != startup ] || exit 0
 
 echo "== SQL bridge: the page's insert through Bridge::handle vs. the same statement in-process"
 "$build/host/src/sql/sql_bench"

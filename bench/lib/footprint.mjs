@@ -23,9 +23,12 @@ function addResidentFrames(fd, start, end, frames) {
 }
 
 /** MiB of distinct resident pages mapped by `pid` and every process under it; null when not root. */
-export function treeFootprintMiB(pid) {
+export const treeFootprintMiB = (pid) => footprintMiB(processTree(pid));
+
+/** MiB of distinct resident pages mapped by the processes `pids`; null when not root. */
+export function footprintMiB(pids) {
   const frames = new Set();
-  for (const p of processTree(pid)) {
+  for (const p of pids) {
     let smaps;
     let fd;
     try {

@@ -10,6 +10,7 @@ import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { isAlive, makeHome, sleep, waitFor } from '../../e2e/lib/harness.js';
 import { seedDatabase } from '../../e2e/lib/page.js';
+import { startSessionBus } from '../../e2e/lib/bus.js';
 import { processTree, treePssKiB } from '../page/common.mjs';
 
 const run = promisify(execFile);
@@ -111,23 +112,32 @@ export const treePssMiB = (pid) => treePssKiB(pid) / 1024;
 /**
  * Starts `binary` with a fresh home (its test.db seeded with `seed` SQL when given) through the
  * exec stamp. `cache` is a folder kept across the starts of a run, as a person's ~/.cache is
- * (Mesa keeps its compiled shaders there). Resolves to { pid, execMs, stop }.
+ * (Mesa keeps its compiled shaders there). A desktop session has its bus at
+ * $XDG_RUNTIME_DIR/bus, and WebKit sandboxes its helpers (bubblewrap, a D-Bus proxy) where there
+ * is one; `sessionBus: false` starts the program as in a session without a bus, and a
+ * DBUS_SESSION_BUS_ADDRESS in `env` names the bus to use instead.
+ * Resolves to { pid, execMs, stop }.
  */
-export async function startPlain({ binary, env = {}, seed = null, cache }) {
+export async function startPlain({ binary, env = {}, seed = null, cache, sessionBus = true }) {
   const scratch = mkdtempSync(path.join(os.tmpdir(), 'kelvra-bench-'));
   const stamp = path.join(scratch, 'exec');
   const home = makeHome();
   if (seed) seedDatabase(home, seed);
-  const child = spawn(execStamp, [], {
-    env: {
-      ...home.env,
-      XDG_CACHE_HOME: cache ?? home.dirs.cache,
-      KELVRA_BENCH_STAMP: stamp,
-      KELVRA_BENCH_TARGET: binary,
-      ...env,
-    },
-    stdio: 'ignore',
-  });
+  const socket = path.join(home.dirs.runtime, 'bus');
+  // A caller's own bus (a panel's) stands in for the session's.
+  const given = env.DBUS_SESSION_BUS_ADDRESS;
+  const bus = sessionBus && !given ? await startSessionBus({ socket }) : null;
+  const childEnv = {
+    ...home.env,
+    XDG_CACHE_HOME: cache ?? home.dirs.cache,
+    KELVRA_BENCH_STAMP: stamp,
+    KELVRA_BENCH_TARGET: binary,
+    ...env,
+  };
+  // As systemd's user session sets it; without a bus the variable is not there at all.
+  if (bus) childEnv.DBUS_SESSION_BUS_ADDRESS = `unix:path=${socket}`;
+  else if (!given) delete childEnv.DBUS_SESSION_BUS_ADDRESS;
+  const child = spawn(execStamp, [], { env: childEnv, stdio: 'ignore' });
   const exitCode = new Promise((resolve) => child.once('exit', resolve));
   const execMs = await waitFor(
     () => {
@@ -149,6 +159,7 @@ export async function startPlain({ binary, env = {}, seed = null, cache }) {
         await exitCode;
         clearTimeout(timer);
       }
+      await bus?.stop();
       home.remove();
       rmSync(scratch, { recursive: true, force: true });
     },

@@ -3,10 +3,12 @@
 //   node bench/startup/run.mjs BUILD_DIR [rounds]
 //
 // Each start is a plain exec of the executable (no automation, nothing that changes rendering)
-// with a fresh home; the Mesa shader cache is kept across the run, as a person's ~/.cache is.
+// with a fresh home and a session bus at $XDG_RUNTIME_DIR/bus, as on a desktop (so WebKit's
+// sandbox is on); the Mesa shader cache is kept across the run, as a person's ~/.cache is.
 //   first frame: exec -> the first pixel of content on the X display (the app's green add button,
 //                the floors' green dot in the same place), seen from outside by xwatch;
-//   idle PSS:    summed over the host and its WebKit processes, 3 s after that frame;
+//   idle PSS:    summed over the host and every process under it (WebKit's web and network
+//                processes, the sandbox's bubblewrap and D-Bus proxy), 3 s after that frame;
 //   footprint:   the distinct physical pages those processes map, at the same moment
 //                (bench/lib/footprint.mjs): steady where PSS moves with other programs' load;
 //   idle CPU:    the same processes from 5 to 15 s after that frame (the app and the one-line
@@ -36,7 +38,7 @@ const rounds = Number(process.argv[3] ?? 5);
 const xwatch = xwatchAt(build);
 
 // KELVRA_BENCH_FLOORS=bare,router measures those floors only (the one-line page is always
-// measured: every ratio is against it); KELVRA_BENCH_MODES=2 the second mode only (1,2: both).
+// measured: every ratio is against it); KELVRA_BENCH_MODES=2 the second mode only (1,3: those two).
 const only = process.env.KELVRA_BENCH_FLOORS?.split(',');
 const TODAY = 'kelvra_floor_bare_machine_gl';
 const LIKE_FOR_LIKE = 'kelvra_floor_bare';
@@ -69,13 +71,21 @@ if (!gpu) {
   if (existsSync(path.join(build, 'kelvra_software_gpu')))
     modes[0].extraPages = [['the app, GPU without 3D', 'kelvra_software_gpu']];
 }
+// What WebKit's sandbox costs: the same starts in a session without a bus, where the host leaves
+// the sandbox off (no bubblewrap, no D-Bus proxy).
+modes.push({
+  name: 'as started, in a session without a bus (no sandbox)',
+  env: {},
+  sessionBus: false,
+  skip: ['kelvra_floor_react', 'kelvra_floor_router'],
+});
 const chosen = process.env.KELVRA_BENCH_MODES?.split(',').map(Number);
 if (chosen) modes.splice(0, modes.length, ...modes.filter((_, k) => chosen.includes(k + 1)));
 const exeOf = (mode, exe) => path.join(build, mode.exe ? mode.exe(exe) : exe);
 const pagesOf = (mode) => [...pages, ...(mode.extraPages ?? [])].filter(([, exe]) => !mode.skip?.includes(exe));
 
-async function measure(binary, env, cache, withCpu) {
-  const app = await startPlain({ binary, env, cache });
+async function measure(binary, mode, cache, withCpu) {
+  const app = await startPlain({ binary, env: mode.env, cache, sessionBus: mode.sessionBus ?? true });
   try {
     const seen = await xwatch.firstPixel(app.pid, FIRST_CONTENT);
     await sleep(3000);
@@ -99,7 +109,7 @@ try {
   for (const mode of modes) for (const [name] of pagesOf(mode)) results.set(`${mode.name}|${name}`, []);
   // One unmeasured start of each fills the shader cache, as any earlier start of a person's would.
   for (const mode of modes)
-    for (const [, exe] of pagesOf(mode)) await measure(exeOf(mode, exe), mode.env, cache, false).catch(() => {});
+    for (const [, exe] of pagesOf(mode)) await measure(exeOf(mode, exe), mode, cache, false).catch(() => {});
   for (let round = 0; round < rounds; round++) {
     for (const mode of modes) {
       // The order rotates from round to round so that a burst of load elsewhere does not fall
@@ -111,7 +121,7 @@ try {
         try {
           results
             .get(`${mode.name}|${name}`)
-            .push({ round, ...(await measure(exeOf(mode, exe), mode.env, cache, withCpu)) });
+            .push({ round, ...(await measure(exeOf(mode, exe), mode, cache, withCpu)) });
         } catch (error) {
           console.log(`  (${mode.name}, ${name}: a start failed and is left out: ${error.message})`);
         }

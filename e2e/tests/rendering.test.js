@@ -1,6 +1,8 @@
 import { describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { FIRST_CONTENT, hasRenderNode } from '../../bench/lib/plainStart.mjs';
@@ -54,6 +56,16 @@ const sessions = [
   { name: "with a session bus at $XDG_RUNTIME_DIR/bus (WebKit's sandbox)", sessionBus: true },
 ];
 
+/** The distinct paths of the files matching `pattern` that process `pid` maps. */
+const mappedPaths = (pid, pattern) => [
+  ...new Set(
+    readFileSync(`/proc/${pid}/maps`, 'utf8')
+      .split('\n')
+      .map((line) => line.split(/\s+/)[5])
+      .filter((file) => file && pattern.test(file)),
+  ),
+];
+
 const inSandbox = (pid) => mappedLibraries(pid).some(({ name }) => name === 'bwrap');
 
 describe('rendering without a GPU', { skip: gpu }, () => {
@@ -104,6 +116,35 @@ describe('rendering without a GPU', { skip: gpu }, () => {
       });
     });
   }
+
+  // What a package installs is found from the installed program: the vendor in libexec/kelvra,
+  // not the build tree's.
+  test('installed, in the sandbox: the host and its web process take the installed null vendor and draw Home', async (t) => {
+    const buildDir = path.dirname(kelvraBinary());
+    if (!existsSync(path.join(buildDir, 'cmake_install.cmake'))) {
+      t.skip(`${buildDir} is not a CMake build tree`);
+      return;
+    }
+    const prefix = mkdtempSync(path.join(os.tmpdir(), 'kelvra-prefix-'));
+    try {
+      execFileSync('cmake', ['--install', buildDir, '--prefix', prefix], { stdio: 'ignore' });
+      const vendor = path.join(prefix, 'libexec', 'kelvra', 'libEGL_kelvra_null.so');
+      await startedAsAUserDoes(
+        path.join(prefix, 'bin', 'kelvra'),
+        async ({ pid, stderr }) => {
+          assert.ok(inSandbox(pid));
+          const [web] = webProcesses(pid);
+          assert.ok(web, 'a web process draws the page');
+          for (const p of [pid, web.pid]) assert.deepEqual(mappedPaths(p, /libEGL_kelvra_null/), [vendor]);
+          assert.deepEqual(mapping(pid, SOFTWARE_GL), []);
+          assert.equal(stderr(), '');
+        },
+        { sessionBus: true },
+      );
+    } finally {
+      rmSync(prefix, { recursive: true, force: true });
+    }
+  });
 });
 
 describe('rendering on a GPU', () => {

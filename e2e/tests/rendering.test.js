@@ -119,7 +119,7 @@ describe('rendering without a GPU', { skip: gpu }, () => {
 
   // What a package installs is found from the installed program: the vendor in libexec/kelvra,
   // not the build tree's.
-  test('installed, in the sandbox: the host and its web process take the installed null vendor and draw Home', async (t) => {
+  test('installed, in the sandbox where bwrap runs: the host and its web process take the installed null vendor and draw Home', async (t) => {
     const buildDir = path.dirname(kelvraBinary());
     if (!existsSync(path.join(buildDir, 'cmake_install.cmake'))) {
       t.skip(`${buildDir} is not a CMake build tree`);
@@ -132,7 +132,7 @@ describe('rendering without a GPU', { skip: gpu }, () => {
       await startedAsAUserDoes(
         path.join(prefix, 'bin', 'kelvra'),
         async ({ pid, stderr }) => {
-          assert.ok(inSandbox(pid));
+          assert.equal(inSandbox(pid), webSandboxRuns());
           const [web] = webProcesses(pid);
           assert.ok(web, 'a web process draws the page');
           for (const p of [pid, web.pid]) assert.deepEqual(mappedPaths(p, /libEGL_kelvra_null/), [vendor]);

@@ -18,16 +18,21 @@ const gpu = hasRenderNode() && 'this machine has a GPU render node: Mesa is load
 /**
  * Starts `binary` as a user does (no automation), waits until the Home screen's header has drawn
  * its green add button, and hands { pid, stderr() } to `body`. With `sessionBus`, a session bus
- * listens at $XDG_RUNTIME_DIR/bus, as systemd's user session has it, and nothing else names it.
+ * listens at $XDG_RUNTIME_DIR/bus, as systemd's user session has it, and only `busVariable`, if
+ * given, is set as DBUS_SESSION_BUS_ADDRESS.
  */
-async function startedAsAUserDoes(binary, body, { sessionBus = false } = {}) {
+async function startedAsAUserDoes(binary, body, { sessionBus = false, busVariable } = {}) {
   const display = testDisplay();
   const base = { ...process.env };
   delete base.DBUS_SESSION_BUS_ADDRESS;
   const home = makeHome(base);
   const bus = sessionBus ? await startSessionBus({ socket: path.join(home.dirs.runtime, 'bus') }) : null;
   const app = spawn(binary, [], {
-    env: { ...home.env, DISPLAY: display.display },
+    env: {
+      ...home.env,
+      DISPLAY: display.display,
+      ...(busVariable ? { DBUS_SESSION_BUS_ADDRESS: busVariable } : {}),
+    },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let stderr = '';
@@ -52,8 +57,15 @@ const webProcesses = (pid) => mappedLibraries(pid).filter(({ name }) => name.sta
 // With a session bus the web process runs in WebKit's bubblewrap sandbox, which has a /proc of
 // its own and shows only the folders it is given.
 const sessions = [
-  { name: 'without a session bus', sessionBus: false },
-  { name: "with a session bus at $XDG_RUNTIME_DIR/bus (WebKit's sandbox)", sessionBus: true },
+  { name: 'without a session bus', sessionBus: false, sandboxed: false },
+  { name: "with a session bus at $XDG_RUNTIME_DIR/bus (WebKit's sandbox)", sessionBus: true, sandboxed: true },
+  // The variable wins over the socket, as in GLib and libdbus: there is no bus to give a sandbox.
+  {
+    name: 'with the socket there but the variable disabling the bus',
+    sessionBus: true,
+    busVariable: 'disabled:',
+    sandboxed: false,
+  },
 ];
 
 /** The distinct paths of the files matching `pattern` that process `pid` maps. */
@@ -75,7 +87,7 @@ describe('rendering without a GPU', { skip: gpu }, () => {
         await startedAsAUserDoes(
           kelvraBinary(),
           async ({ pid, stderr }) => {
-            assert.equal(inSandbox(pid), session.sessionBus && webSandboxRuns());
+            assert.equal(inSandbox(pid), session.sandboxed && webSandboxRuns());
             const [web] = webProcesses(pid);
             assert.ok(web, 'a web process draws the page');
             assert.ok(
@@ -94,7 +106,7 @@ describe('rendering without a GPU', { skip: gpu }, () => {
         await startedAsAUserDoes(
           binary,
           async ({ pid, stderr }) => {
-            assert.equal(inSandbox(pid), session.sessionBus && webSandboxRuns());
+            assert.equal(inSandbox(pid), session.sandboxed && webSandboxRuns());
             // The page came back in a web process with the machine's own EGL; the host kept the null one.
             const web = webProcesses(pid);
             assert.equal(web.length, 1);

@@ -29,4 +29,18 @@ bool address_names_socket(std::string_view address, std::string_view socket) {
   return found;
 }
 
+bool address_disables_bus(std::string_view address) {
+  bool disabled = false;
+  while (!address.empty()) {
+    const std::size_t semicolon = address.find(';');
+    const std::string_view entry = address.substr(0, semicolon);
+    address =
+        semicolon == std::string_view::npos ? std::string_view() : address.substr(semicolon + 1);
+    if (entry.empty()) continue;
+    if (!entry.starts_with("disabled:")) return false;
+    disabled = true;
+  }
+  return disabled;
+}
+
 }  // namespace kelvra::app

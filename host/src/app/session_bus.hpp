@@ -12,4 +12,8 @@ namespace kelvra::app {
 // addresses, an abstract socket, TCP or another path is not it.
 bool address_names_socket(std::string_view address, std::string_view socket);
 
+// Whether `address` says there is no bus: libdbus's "disabled:" transport, the only one in the
+// list. A session set up that way has no bus to find, as if the variable were unset.
+bool address_disables_bus(std::string_view address);
+
 }  // namespace kelvra::app

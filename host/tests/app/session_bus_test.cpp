@@ -35,6 +35,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"tcp:host=localhost,port=4000", false}, Case{"disabled:", false},
                     Case{"", false}, Case{"unix:", false}, Case{"unix:path", false}));
 
+TEST(AddressDisablesBus, OnlyDisabledEntriesSayThereIsNoBus) {
+  for (const char* address : {"disabled:", "disabled:;", "disabled:;disabled:"})
+    EXPECT_TRUE(address_disables_bus(address)) << address;
+  for (const char* address :
+       {"", ";", "unix:path=/run/user/1000/bus", "disabled:;unix:path=/run/user/1000/bus",
+        "unix:path=/tmp/disabled:", "disabledx:", "tcp:host=localhost,port=4000"})
+    EXPECT_FALSE(address_disables_bus(address)) << address;
+}
+
 TEST(AddressNamesSocket, NoSocketIsNeverNamed) {
   EXPECT_FALSE(address_names_socket("unix:path=", ""));
 }

@@ -76,13 +76,14 @@ bool bubblewrap_runs() {
 }
 
 // The session bus as the session gives it: the variable, or else the socket that systemd's user
-// session puts in $XDG_RUNTIME_DIR (GLib and libdbus look there next).
+// session puts in $XDG_RUNTIME_DIR (GLib and libdbus look there next). A variable that disables
+// the bus leaves none, and nothing is looked for beyond it.
 void find_session_bus() {
   const char* variable = std::getenv(kBusVariable);
   const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  if (variable && *variable)
-    decisions().session_bus = variable;
-  else if (runtime_dir && *runtime_dir && is_socket(std::string(runtime_dir) + "/bus"))
+  if (variable && *variable) {
+    if (!app::address_disables_bus(variable)) decisions().session_bus = variable;
+  } else if (runtime_dir && *runtime_dir && is_socket(std::string(runtime_dir) + "/bus"))
     decisions().session_bus = "unix:path=" + std::string(runtime_dir) + "/bus";
 }
 

@@ -25,15 +25,6 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
   int get() const { return fd_; }
   // close() reports write-back errors some file systems only find then.
   int close() {
@@ -82,13 +73,14 @@ text::Status write_file_atomically(const std::filesystem::path& target, std::str
   // the mode of an ordinary document, which the kernel narrows by the process's umask: reading the
   // umask means setting it, which would race every other thread creating files meanwhile.
   std::string temp;
-  Fd fd(-1);
+  int opened = -1;
   std::random_device random;
-  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     temp = (folder / ("." + name + "." + random_suffix(random))).string();
-    fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (fd.get() < 0 && errno != EEXIST) break;
+    opened = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (opened >= 0 || errno != EEXIST) break;
   }
+  Fd fd(opened);
   if (fd.get() < 0)
     return fail("cannot create a file in " + folder.string() + ": " + reason(errno));
   const auto abandon = [&](int error) {

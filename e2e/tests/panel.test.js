@@ -70,6 +70,28 @@ describe('with a panel on the session bus', () => {
     home?.remove();
   });
 
+  // A method of Kelvra's MPRIS player, called as a media controller calls it; returns gdbus's reply.
+  const player = (method, ...args) =>
+    execFileSync(
+      'gdbus',
+      [
+        'call',
+        '--session',
+        '--dest',
+        'org.mpris.MediaPlayer2.app.kelvra.Kelvra',
+        '--object-path',
+        '/org/mpris/MediaPlayer2',
+        '--method',
+        method,
+        ...args,
+      ],
+      {
+        env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
+        encoding: 'utf8',
+        stdio: ['ignore', 'pipe', 'pipe'],
+      },
+    );
+
   test('the item registers and its menu runs the timer and hides and shows the window', async () => {
     const { driver } = app;
     await chooseTask(driver);
@@ -119,20 +141,7 @@ describe('with a panel on the session bus', () => {
     // The media controls' Raise brings it back too.
     panel.click('Hide Kelvra');
     await waitFor(() => !mapped(app), { what: 'the window to hide again' });
-    execFileSync(
-      'gdbus',
-      [
-        'call',
-        '--session',
-        '--dest',
-        'org.mpris.MediaPlayer2.app.kelvra.Kelvra',
-        '--object-path',
-        '/org/mpris/MediaPlayer2',
-        '--method',
-        'org.mpris.MediaPlayer2.Raise',
-      ],
-      { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: 'ignore' },
-    );
+    player('org.mpris.MediaPlayer2.Raise');
     await waitFor(() => mapped(app), { what: 'Raise to bring the window back' });
   });
 
@@ -144,26 +153,6 @@ describe('with a panel on the session bus', () => {
         env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
         encoding: 'utf8',
       }).trim();
-    const player = (method, ...args) =>
-      execFileSync(
-        'gdbus',
-        [
-          'call',
-          '--session',
-          '--dest',
-          'org.mpris.MediaPlayer2.app.kelvra.Kelvra',
-          '--object-path',
-          '/org/mpris/MediaPlayer2',
-          '--method',
-          method,
-          ...args,
-        ],
-        {
-          env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
-          encoding: 'utf8',
-          stdio: ['ignore', 'pipe', 'pipe'],
-        },
-      );
     // With no sound chosen there is nothing to pause: CanPause is false and PlayPause fails.
     assert.throws(() => player('org.mpris.MediaPlayer2.Player.PlayPause'), /NotSupported.*no sounds in the mix/s);
     // The loops play at their own rate only.

@@ -64,8 +64,8 @@ function roleOf(pid, root) {
   return name; // bwrap, xdg-dbus-proxy, ...
 }
 
-async function sample(spec) {
-  const [exe, session] = spec.split('@');
+async function sample(target) {
+  const [exe, session] = target.split('@');
   const app = await startPlain({ binary: path.join(build, exe), sessionBus: session !== 'nobus' });
   try {
     await xwatch.firstPixel(app.pid, FIRST_CONTENT);
@@ -75,8 +75,7 @@ async function sample(spec) {
       const role = roleOf(p, app.pid);
       if (!role) continue;
       const kinds = pssByKind(p);
-      const into = (perRole[role] ??= { count: 0, kinds: {}, pids: [] });
-      into.count++;
+      const into = (perRole[role] ??= { kinds: {}, pids: [] });
       into.pids.push(p);
       for (const [k, v] of Object.entries(kinds)) into.kinds[k] = (into.kinds[k] ?? 0) + v;
     }
@@ -115,7 +114,7 @@ for (const role of roles) {
     const values = exes.map((exe) => value(exe, kind));
     return `    ${label.padEnd(24)}${values.map(mib).join('')}${mib(values.at(-1) - values[0])}`;
   };
-  const count = exes.map((exe) => median(results.get(exe).map((r) => r.perRole[role]?.count ?? 0))).join('/');
+  const count = exes.map((exe) => median(results.get(exe).map((r) => r.perRole[role]?.pids.length ?? 0))).join('/');
   const own = exes.map((exe) => median(results.get(exe).map((r) => r.perRole[role]?.footprint ?? 0)));
   console.log(`  ${role} (processes: ${count})`);
   console.log(

@@ -4,6 +4,7 @@ import { createRoot } from 'react-dom/client';
 import { createBrowserRouter } from 'react-router';
 import { RouterProvider } from 'react-router/dom';
 import { takeRecoveryMark } from './screens/shell/recoveryMark';
+import { ROOT_LOADED, rootLoadedAhead } from './screens/shell/rootLoader';
 import { routes } from './screens/shell/routes';
 import { createQueryClient } from './state/queryClient';
 
@@ -11,12 +12,18 @@ performance.mark('kelvra:app');
 const queryClient = createQueryClient();
 // Before the router reads the address.
 takeRecoveryMark();
-const router = createBrowserRouter(routes);
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <QueryClientProvider client={queryClient}>
-      <RouterProvider router={router} />
-    </QueryClientProvider>
-  </StrictMode>,
-);
+// The statement main.tsx sent is usually done by the time this script has run; the router then
+// starts with its outcome and the first render draws the screen.
+rootLoadedAhead()
+  .then((loaded) => {
+    const router = createBrowserRouter(routes, loaded ? { hydrationData: ROOT_LOADED } : {});
+    createRoot(document.getElementById('root')!).render(
+      <StrictMode>
+        <QueryClientProvider client={queryClient}>
+          <RouterProvider router={router} />
+        </QueryClientProvider>
+      </StrictMode>,
+    );
+  })
+  .catch((error: unknown) => console.error('the page cannot start:', error));

@@ -1,19 +1,26 @@
 // Floor page: React and the app's router setup (a browser router whose root route waits for the
-// same root loader) rendering one element, in place of the app.
+// same root loader, started with its data when the statement sent ahead is done) rendering one
+// element, in place of the app.
 import { createRoot } from 'react-dom/client';
 import { Dot } from '../dot';
 import { createBrowserRouter, Outlet } from 'react-router';
 import { RouterProvider } from 'react-router/dom';
-import { rootLoader } from '../../../ui/src/screens/shell/rootLoader';
+import { ROOT_LOADED, rootLoadedAhead, rootLoader } from '../../../ui/src/screens/shell/rootLoader';
 
 performance.mark('kelvra:app');
-const router = createBrowserRouter([
-  {
-    path: '/',
-    element: <Outlet />,
-    loader: rootLoader,
-    HydrateFallback: () => null,
-    children: [{ index: true, element: <Dot /> }],
-  },
-]);
-createRoot(document.getElementById('root')!).render(<RouterProvider router={router} />);
+void rootLoadedAhead().then((loaded) => {
+  const router = createBrowserRouter(
+    [
+      {
+        id: 'root',
+        path: '/',
+        element: <Outlet />,
+        loader: rootLoader,
+        HydrateFallback: () => null,
+        children: [{ index: true, element: <Dot /> }],
+      },
+    ],
+    loaded ? { hydrationData: ROOT_LOADED } : {},
+  );
+  createRoot(document.getElementById('root')!).render(<RouterProvider router={router} />);
+});

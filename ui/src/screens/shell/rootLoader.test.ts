@@ -47,3 +47,38 @@ describe('the root loader started ahead of the router', () => {
     expect(createTasksTable).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('the root loaded ahead of the router', () => {
+  it.each([
+    { early: 'succeeds', start: true, fails: false, ahead: true, loaderStatements: 2 },
+    { early: 'fails', start: true, fails: true, ahead: false, loaderStatements: 1 },
+    { early: 'was never sent', start: false, fails: false, ahead: false, loaderStatements: 1 },
+  ])('when the early statement $early', async ({ start, fails, ahead, loaderStatements }) => {
+    const { startRootLoader, rootLoadedAhead, rootLoader } = await freshLoader();
+    createTasksTable.mockImplementationOnce(() => (fails ? Promise.reject('no such database') : Promise.resolve(null)));
+    createTasksTable.mockResolvedValue(null);
+    if (start) startRootLoader();
+
+    await expect(rootLoadedAhead()).resolves.toBe(ahead);
+    // A root loaded ahead is taken: the loader's next run sends a statement of its own. Otherwise
+    // the loader takes over the early statement, failure and all.
+    const next = rootLoader();
+    if (fails) await expect(next).rejects.toBe('no such database');
+    else await expect(next).resolves.toBeNull();
+    expect(createTasksTable).toHaveBeenCalledTimes(loaderStatements);
+  });
+
+  it('waits for the early statement before it answers', async () => {
+    const { startRootLoader, rootLoadedAhead } = await freshLoader();
+    const early = deferred<null>();
+    createTasksTable.mockReturnValueOnce(early.promise);
+    startRootLoader();
+    let answered = false;
+    const ahead = rootLoadedAhead().then((loaded) => (answered = loaded));
+    await Promise.resolve();
+    expect(answered).toBe(false);
+    early.resolve(null);
+    await ahead;
+    expect(answered).toBe(true);
+  });
+});

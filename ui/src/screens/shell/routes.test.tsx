@@ -6,6 +6,7 @@ import { createTasksTable, fetchTodayTasks } from '../../data/tasks';
 import { sidebarStore } from '../../state/sidebarStore';
 import { currentTaskStore } from '../../state/currentTaskStore';
 import { deferred } from '../../test/deferred';
+import { ROOT_LOADED } from './rootLoader';
 import { routes } from './routes';
 
 vi.mock('../../data/tasks', () => ({
@@ -43,8 +44,8 @@ vi.mock('../../sounds/SoundTile', async () => {
 
 const createTable = vi.mocked(createTasksTable);
 
-function renderAt(path: string) {
-  const router = createMemoryRouter(routes, { initialEntries: [path] });
+function renderAt(path: string, options: Parameters<typeof createMemoryRouter>[1] = {}) {
+  const router = createMemoryRouter(routes, { initialEntries: [path], ...options });
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const view = render(
     <QueryClientProvider client={client}>
@@ -77,6 +78,14 @@ describe('start-up', () => {
     await act(async () => table.resolve(null));
     expect(await screen.findByRole('heading', { name: 'Today Tasks' })).toBeInTheDocument();
     expect(screen.getByRole('navigation', { name: 'Main' })).toBeInTheDocument();
+    await waitFor(() => expect(fetchTodayTasks).toHaveBeenCalled());
+  });
+
+  it('draws the shell with the home screen in its first render when the root was loaded ahead', async () => {
+    renderAt('/', { hydrationData: ROOT_LOADED });
+    expect(screen.getByRole('heading', { name: 'Today Tasks' })).toBeInTheDocument();
+    expect(screen.getByRole('navigation', { name: 'Main' })).toBeInTheDocument();
+    expect(createTable).not.toHaveBeenCalled();
     await waitFor(() => expect(fetchTodayTasks).toHaveBeenCalled());
   });
 

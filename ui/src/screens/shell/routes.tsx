@@ -13,6 +13,8 @@ function BlankFallback() {
 // small (the chart library in particular).
 export const routes: RouteObject[] = [
   {
+    // Named for the hydration data of a root loaded ahead (rootLoader.ts).
+    id: 'root',
     path: '/',
     element: <RootLayout />,
     loader: rootLoader,

@@ -262,9 +262,14 @@ describe('closing ends the program', () => {
     const app = await launch({ home, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
     try {
       // Chosen on a desktop that had a panel: the page keeps the choice in its local storage.
+      // The old document stays until the reload replaces it; anything found in it meanwhile would
+      // be gone by the time it is used.
       await app.driver.executeScript(
-        'localStorage.setItem("desktop", JSON.stringify({ state: { keepRunning: true }, version: 0 })); location.reload();',
+        'window.kelvraBeforeReload = true; localStorage.setItem("desktop", JSON.stringify({ state: { keepRunning: true }, version: 0 })); location.reload();',
       );
+      await waitFor(() => app.driver.executeScript('return window.kelvraBeforeReload !== true').catch(() => false), {
+        what: 'the reloaded page',
+      });
       await chooseTask(app.driver);
       await goTo(app.driver, 'Settings');
       await visible(app.driver, byText('Unavailable: no panel on this desktop shows Kelvra.'));

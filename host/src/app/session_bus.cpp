@@ -3,6 +3,17 @@
 #include "text/percent.hpp"
 
 namespace kelvra::app {
+namespace {
+
+// The text of `rest` up to the first `separator`, which is taken off `rest` with it.
+std::string_view take_item(std::string_view& rest, char separator) {
+  const std::size_t at = rest.find(separator);
+  const std::string_view item = rest.substr(0, at);
+  rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 1);
+  return item;
+}
+
+}  // namespace
 
 bool address_names_socket(std::string_view address, std::string_view socket) {
   constexpr std::string_view kUnix = "unix:";
@@ -11,9 +22,7 @@ bool address_names_socket(std::string_view address, std::string_view socket) {
   std::string_view keys = address.substr(kUnix.size());
   bool found = false;
   while (!keys.empty()) {
-    const std::size_t comma = keys.find(',');
-    const std::string_view pair = keys.substr(0, comma);
-    keys = comma == std::string_view::npos ? std::string_view() : keys.substr(comma + 1);
+    const std::string_view pair = take_item(keys, ',');
     const std::size_t equals = pair.find('=');
     if (equals == std::string_view::npos) return false;
     const std::string_view key = pair.substr(0, equals);
@@ -32,10 +41,7 @@ bool address_names_socket(std::string_view address, std::string_view socket) {
 bool address_disables_bus(std::string_view address) {
   bool disabled = false;
   while (!address.empty()) {
-    const std::size_t semicolon = address.find(';');
-    const std::string_view entry = address.substr(0, semicolon);
-    address =
-        semicolon == std::string_view::npos ? std::string_view() : address.substr(semicolon + 1);
+    const std::string_view entry = take_item(address, ';');
     if (entry.empty()) continue;
     if (!entry.starts_with("disabled:")) return false;
     disabled = true;

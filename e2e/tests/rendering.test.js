@@ -1,13 +1,13 @@
 import { describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { FIRST_CONTENT, hasRenderNode } from '../../bench/lib/plainStart.mjs';
 import { isAlive, kelvraBinary, makeHome, testDisplay, xwatchBinary } from '../lib/harness.js';
-import { SOFTWARE_GL, mappedLibraries, mapping } from '../lib/maps.js';
+import { SOFTWARE_GL, mappedLibraries, mappedPaths, mapping } from '../lib/maps.js';
 import { startSessionBus } from '../lib/bus.js';
 import { webSandboxRuns } from '../lib/sandbox.js';
 
@@ -66,16 +66,6 @@ const sessions = [
     busVariable: 'disabled:',
     sandboxed: false,
   },
-];
-
-/** The distinct paths of the files matching `pattern` that process `pid` maps. */
-const mappedPaths = (pid, pattern) => [
-  ...new Set(
-    readFileSync(`/proc/${pid}/maps`, 'utf8')
-      .split('\n')
-      .map((line) => line.split(/\s+/)[5])
-      .filter((file) => file && pattern.test(file)),
-  ),
 ];
 
 const inSandbox = (pid) => mappedLibraries(pid).some(({ name }) => name === 'bwrap');

@@ -4,7 +4,7 @@ import { createRoot } from 'react-dom/client';
 import { createBrowserRouter } from 'react-router';
 import { RouterProvider } from 'react-router/dom';
 import { takeRecoveryMark } from './screens/shell/recoveryMark';
-import { ROOT_LOADED, rootLoadedAhead } from './screens/shell/rootLoader';
+import { routerStart } from './screens/shell/rootLoader';
 import { routes } from './screens/shell/routes';
 import { createQueryClient } from './state/queryClient';
 
@@ -15,9 +15,9 @@ takeRecoveryMark();
 
 // The statement main.tsx sent is usually done by the time this script has run; the router then
 // starts with its outcome and the first render draws the screen.
-rootLoadedAhead()
-  .then((loaded) => {
-    const router = createBrowserRouter(routes, loaded ? { hydrationData: ROOT_LOADED } : {});
+routerStart()
+  .then((options) => {
+    const router = createBrowserRouter(routes, options);
     createRoot(document.getElementById('root')!).render(
       <StrictMode>
         <QueryClientProvider client={queryClient}>

@@ -1,18 +1,17 @@
 // Floor page: React and the app's router setup (a browser router whose root route waits for the
-// same root loader, started with its data when the statement sent ahead is done) rendering one
-// element, in place of the app.
+// same root loader, started as the app's router is) rendering one element, in place of the app.
 import { createRoot } from 'react-dom/client';
 import { Dot } from '../dot';
 import { createBrowserRouter, Outlet } from 'react-router';
 import { RouterProvider } from 'react-router/dom';
-import { ROOT_LOADED, rootLoadedAhead, rootLoader } from '../../../ui/src/screens/shell/rootLoader';
+import { ROOT_ID, routerStart, rootLoader } from '../../../ui/src/screens/shell/rootLoader';
 
 performance.mark('kelvra:app');
-void rootLoadedAhead().then((loaded) => {
+void routerStart().then((options) => {
   const router = createBrowserRouter(
     [
       {
-        id: 'root',
+        id: ROOT_ID,
         path: '/',
         element: <Outlet />,
         loader: rootLoader,
@@ -20,7 +19,7 @@ void rootLoadedAhead().then((loaded) => {
         children: [{ index: true, element: <Dot /> }],
       },
     ],
-    loaded ? { hydrationData: ROOT_LOADED } : {},
+    options,
   );
   createRoot(document.getElementById('root')!).render(<RouterProvider router={router} />);
 });

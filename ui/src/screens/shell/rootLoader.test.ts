@@ -54,12 +54,12 @@ describe('the root loaded ahead of the router', () => {
     { early: 'fails', start: true, fails: true, ahead: false, loaderStatements: 1 },
     { early: 'was never sent', start: false, fails: false, ahead: false, loaderStatements: 1 },
   ])('when the early statement $early', async ({ start, fails, ahead, loaderStatements }) => {
-    const { startRootLoader, rootLoadedAhead, rootLoader } = await freshLoader();
+    const { startRootLoader, routerStart, rootLoader, ROOT_LOADED } = await freshLoader();
     createTasksTable.mockImplementationOnce(() => (fails ? Promise.reject('no such database') : Promise.resolve(null)));
     createTasksTable.mockResolvedValue(null);
     if (start) startRootLoader();
 
-    await expect(rootLoadedAhead()).resolves.toBe(ahead);
+    await expect(routerStart()).resolves.toEqual(ahead ? { hydrationData: ROOT_LOADED } : {});
     // A root loaded ahead is taken: the loader's next run sends a statement of its own. Otherwise
     // the loader takes over the early statement, failure and all.
     const next = rootLoader();
@@ -69,16 +69,16 @@ describe('the root loaded ahead of the router', () => {
   });
 
   it('waits for the early statement before it answers', async () => {
-    const { startRootLoader, rootLoadedAhead } = await freshLoader();
+    const { startRootLoader, routerStart, ROOT_LOADED } = await freshLoader();
     const early = deferred<null>();
     createTasksTable.mockReturnValueOnce(early.promise);
     startRootLoader();
-    let answered = false;
-    const ahead = rootLoadedAhead().then((loaded) => (answered = loaded));
+    let answered: object | null = null;
+    const ahead = routerStart().then((options) => (answered = options));
     await Promise.resolve();
-    expect(answered).toBe(false);
+    expect(answered).toBeNull();
     early.resolve(null);
     await ahead;
-    expect(answered).toBe(true);
+    expect(answered).toEqual({ hydrationData: ROOT_LOADED });
   });
 });

@@ -12,27 +12,30 @@ export function startRootLoader(): void {
   headStart.catch(() => undefined);
 }
 
+/** The root route's id, which its data is filed under. */
+export const ROOT_ID = 'root';
+
+/** The root route's data as the router's hydration data, for a root loaded ahead. */
+export const ROOT_LOADED = { loaderData: { [ROOT_ID]: null } };
+
 /**
- * Waits for the statement started ahead of the router. Once it has succeeded the router can
- * start with the root's data in hand (`ROOT_LOADED`) and draw the first screen in its first
- * render, rather than a blank one first and the screen a transition later. A failure, or no
- * early start, is left to the loader, which then shows the error screen as before.
+ * The router's start options, once the statement started ahead of it is done. After a success
+ * the router starts with the root's data in hand (`ROOT_LOADED`) and draws the first screen in
+ * its first render, rather than a blank one first and the screen a transition later. A failure,
+ * or no early start, is left to the loader, which then shows the error screen as before.
  */
-export async function rootLoadedAhead(): Promise<boolean> {
+export async function routerStart(): Promise<{ hydrationData?: typeof ROOT_LOADED }> {
   const started = headStart;
-  if (!started) return false;
+  if (!started) return {};
   try {
     await started;
   } catch {
-    return false;
+    return {};
   }
   // Taken: the loader's next run starts a statement of its own.
   if (headStart === started) headStart = null;
-  return true;
+  return { hydrationData: ROOT_LOADED };
 }
-
-/** The root route's data as the router's hydration data, for a root loaded ahead. */
-export const ROOT_LOADED = { loaderData: { root: null } };
 
 // Every screen's query runs after this, so the table always exists when a list is fetched.
 export async function rootLoader(): Promise<null> {

@@ -2,7 +2,7 @@ import type { RouteObject } from 'react-router';
 import { HomeScreen } from '../home/HomeScreen';
 import { ErrorScreen } from './ErrorScreen';
 import { RootLayout } from './RootLayout';
-import { rootLoader } from './rootLoader';
+import { ROOT_ID, rootLoader } from './rootLoader';
 
 // The window shows only the page background until the root loader settles.
 function BlankFallback() {
@@ -13,8 +13,7 @@ function BlankFallback() {
 // small (the chart library in particular).
 export const routes: RouteObject[] = [
   {
-    // Named for the hydration data of a root loaded ahead (rootLoader.ts).
-    id: 'root',
+    id: ROOT_ID,
     path: '/',
     element: <RootLayout />,
     loader: rootLoader,

@@ -1,7 +1,5 @@
 // Whether WebKit's bubblewrap sandbox can run on this machine. It cannot inside a chroot or in
-// containers that forbid new namespaces; Kelvra then keeps the sandbox off, and WebKit's web
-// process reaches the session bus itself and publishes a media player of its own for the page's
-// sounds (a gap that only the sandbox closes).
+// containers that forbid new namespaces; Kelvra then keeps the sandbox off.
 import { spawnSync } from 'node:child_process';
 
 let runs;
@@ -16,6 +14,3 @@ export function webSandboxRuns() {
     ).status === 0;
   return runs;
 }
-
-export const NO_SANDBOX_HERE =
-  "bwrap cannot make namespaces here, so WebKit's sandbox stays off and its web process publishes its own player";

@@ -3,7 +3,7 @@
 import { after, before, describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
@@ -20,6 +20,7 @@ import {
   windowsOf,
 } from '../lib/harness.js';
 import { PYTHON, lineFrom, startSessionBus, stop } from '../lib/bus.js';
+import { capturingWrapper, printedLines } from '../lib/output.js';
 import { byText, goTo, seedOneTask, visible } from '../lib/page.js';
 import { requireSink } from '../lib/sound.js';
 
@@ -107,14 +108,6 @@ async function startNotificationServer(bus, dir) {
       ),
     stop: () => stop(server),
   };
-}
-
-/** A stand-in for the program that runs it with its two streams captured in `log`. */
-function capturingWrapper(dir, log) {
-  const wrapper = path.join(dir, 'kelvra-captured');
-  writeFileSync(wrapper, `#!/bin/sh\nexec ${JSON.stringify(kelvraBinary())} "$@" >>${JSON.stringify(log)} 2>&1\n`);
-  chmodSync(wrapper, 0o755);
-  return wrapper;
 }
 
 function environmentWithout(name) {
@@ -356,12 +349,6 @@ describe('desktop notifications', () => {
 });
 
 describe('silence on the standard streams', () => {
-  // WebKitWebDriver asks each web process to reach its inspector server on the loopback; the
-  // sandboxed web process has no network of its own and says so once. Only a WebDriver session
-  // sees this.
-  const underWebDriverOnly =
-    /^\*\* \(WebKitWebProcess:\d+\): WARNING \*\*: [\d:.]+: RemoteInspector failed to connect to inspector server at: 127\.0\.0\.1:\d+: .*$/;
-
   // Runs the program through WebDriver with both of its streams written to a file, lets `use`
   // drive it, closes it and returns what it printed.
   async function printedDuring(use, { withBus }) {
@@ -420,17 +407,8 @@ describe('silence on the standard streams', () => {
       },
       { withBus: true },
     );
-    // Outside WebKit's sandbox (where bwrap cannot run) the web process has no bus of its own, so
-    // that its media player (dead for the page's Web Audio) does not stand beside the program's;
-    // WebKit says once that it has no bus when the first sound plays. Nothing else may be printed.
-    const webProcessWithoutBus =
-      /^\*\* \(WebKitWebProcess:\d+\): WARNING \*\*: [\d:.]+: Unable to get session D-Bus address: .*$/;
-    const lines = printed.split('\n').filter((line) => line !== '' && !underWebDriverOnly.test(line));
-    assert.ok(lines.filter((line) => webProcessWithoutBus.test(line)).length <= 1, printed);
-    assert.deepEqual(
-      lines.filter((line) => !webProcessWithoutBus.test(line)),
-      [],
-    );
+    // The web process, whose media player the program keeps off this bus, plays the cue too.
+    assert.deepEqual(printedLines(printed), []);
   });
 
   // Without any session bus WebKit's web process warns once, when the first sound plays, that it
@@ -438,9 +416,6 @@ describe('silence on the standard streams', () => {
   // desktop session always has a bus, so this session stops short of sound.
   test('without a session bus the program starts, runs and prints nothing', async () => {
     const printed = await printedDuring(chooseTaskAndVisitEveryScreen, { withBus: false });
-    assert.deepEqual(
-      printed.split('\n').filter((line) => line !== '' && !underWebDriverOnly.test(line)),
-      [],
-    );
+    assert.deepEqual(printedLines(printed), []);
   });
 });

@@ -12,7 +12,6 @@ import { isAlive, kelvraBinary, launch, makeHome, sleep, waitFor, waitForExit, w
 import { startSessionBus, stop as stopProcess } from '../lib/bus.js';
 import { startPanel } from '../lib/panel.js';
 import { buttonNamed, byText, goTo, openSoundSidebar, seedOneTask, visible } from '../lib/page.js';
-import { NO_SANDBOX_HERE, webSandboxRuns } from '../lib/sandbox.js';
 import { dbfs, record, requireSink, rms } from '../lib/sound.js';
 
 const mapped = (app) => windowsOf(app.pid, app.display.display).some((w) => w.mapped && w.width > 100);
@@ -145,7 +144,7 @@ describe('with a panel on the session bus', () => {
     await waitFor(() => mapped(app), { what: 'Raise to bring the window back' });
   });
 
-  test('the menu and the media controls pause the ambient mix and play the same sounds again', async (t) => {
+  test('the menu and the media controls pause the ambient mix and play the same sounds again', async () => {
     requireSink();
     const { driver } = app;
     const playerctl = (...args) =>
@@ -176,9 +175,7 @@ describe('with a panel on the session bus', () => {
     await visible(driver, By.css('button[aria-label="Rain"][aria-pressed="true"]'));
 
     // Exactly one Kelvra player, and it is this one.
-    await t.test('and no other Kelvra player', { todo: webSandboxRuns() ? undefined : NO_SANDBOX_HERE }, () => {
-      assert.deepEqual(playerctl('-l').split('\n').filter(Boolean), ['app.kelvra.Kelvra']);
-    });
+    assert.deepEqual(playerctl('-l').split('\n').filter(Boolean), ['app.kelvra.Kelvra']);
     await waitFor(() => playerctl('status') === 'Playing', { what: 'the player to read Playing' });
     assert.equal(playerctl('metadata', 'xesam:title'), 'Rain');
     assert.match(playerctl('metadata', 'mpris:artUrl'), /^file:\/\/.*app\.kelvra\.Kelvra\.png$/);

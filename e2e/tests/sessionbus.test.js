@@ -2,16 +2,27 @@
 // DBUS_SESSION_BUS_ADDRESS (a bus started by dbus-launch), at $XDG_RUNTIME_DIR/bus with the variable
 // naming it (systemd's user session), and at $XDG_RUNTIME_DIR/bus alone. In each, while the sounds
 // play, the media controls see one Kelvra player and it drives the sounds; a link opened from the
-// page reaches the browser with the session's bus; and nothing Kelvra started outlives it.
+// page reaches the browser with the session's bus; nothing is printed; and nothing Kelvra started
+// outlives it.
 import { describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';
 import { startSessionBus } from '../lib/bus.js';
-import { NO_SANDBOX_HERE, webSandboxRuns } from '../lib/sandbox.js';
+import { capturingWrapper, printedLines } from '../lib/output.js';
 import { buttonNamed, openSoundSidebar, seedOneTask, visible } from '../lib/page.js';
 import { dbfs, record, requireSink, rms } from '../lib/sound.js';
 
@@ -59,16 +70,9 @@ function busProcessesOf(runtime, except) {
   return found;
 }
 
-// Each setup: where the bus listens and whether the variable names it. WebKit's web process
-// reaches a bus named by the variable through the D-Bus proxy of its sandbox, and publishes its own
-// player there: that is why the first setup still lists two.
+// Each setup: where the bus listens and whether the variable names it.
 const setups = [
-  {
-    name: 'a bus reached only through DBUS_SESSION_BUS_ADDRESS',
-    atRuntimeDir: false,
-    variable: true,
-    todo: "WebKit's sandbox proxy lets the web process publish its own player",
-  },
+  { name: 'a bus reached only through DBUS_SESSION_BUS_ADDRESS', atRuntimeDir: false, variable: true },
   { name: 'the bus at $XDG_RUNTIME_DIR/bus, named by the variable', atRuntimeDir: true, variable: true },
   { name: 'the bus at $XDG_RUNTIME_DIR/bus, without the variable', atRuntimeDir: true, variable: false },
 ];
@@ -76,7 +80,7 @@ const setups = [
 describe('on the session bus', () => {
   for (const setup of setups) {
     describe(setup.name, () => {
-      test('one Kelvra player drives the sounds, a link reaches the browser with the bus, nothing is left behind', async (t) => {
+      test('one Kelvra player drives the sounds, a link reaches the browser with the bus, nothing is printed or left behind', async () => {
         requireSink();
         const base = { ...process.env };
         delete base.DBUS_SESSION_BUS_ADDRESS;
@@ -86,7 +90,14 @@ describe('on the session bus', () => {
         const bus = await startSessionBus(setup.atRuntimeDir ? { socket: path.join(home.dirs.runtime, 'bus') } : {});
         const busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address };
         const playerctl = (...args) => execFileSync('playerctl', args, { env: busEnv, encoding: 'utf8' }).trim();
-        const app = await launch({ home, env: setup.variable ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : {} });
+        const output = mkdtempSync(path.join(os.tmpdir(), 'kelvra-printed-'));
+        const log = path.join(output, 'output.log');
+        writeFileSync(log, '');
+        const app = await launch({
+          home,
+          binary: capturingWrapper(output, log),
+          env: setup.variable ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : {},
+        });
         try {
           const { driver } = app;
           await openSoundSidebar(driver);
@@ -118,21 +129,19 @@ describe('on the session bus', () => {
             bus: setup.variable ? bus.address : bus.address.replace(/,guid=\w+$/, ''),
           });
 
-          await t.test(
-            'and no other Kelvra player',
-            { todo: setup.todo ?? (webSandboxRuns() ? undefined : NO_SANDBOX_HERE) },
-            () => {
-              assert.deepEqual(playerctl('-l').split('\n').filter(Boolean), ['app.kelvra.Kelvra']);
-            },
-          );
+          // WebKit's web process publishes a player of its own for the page's sounds, on
+          // whatever bus it reaches; with or without its sandbox, it is not this one.
+          assert.deepEqual(playerctl('-l').split('\n').filter(Boolean), ['app.kelvra.Kelvra']);
 
           await app.quitDriver();
           await waitForExit(app.pid);
           assert.deepEqual(busProcessesOf(home.dirs.runtime, [bus.pid]), []);
+          assert.deepEqual(printedLines(readFileSync(log, 'utf8')), []);
         } finally {
           await app.quit();
           await bus.stop();
           home.remove();
+          rmSync(output, { recursive: true, force: true });
         }
       });
     });

@@ -1,5 +1,9 @@
 #include "app/session_bus.hpp"
 
+#include <cctype>
+#include <utility>
+#include <vector>
+
 #include "text/percent.hpp"
 
 namespace kelvra::app {
@@ -13,29 +17,84 @@ std::string_view take_item(std::string_view& rest, char separator) {
   return item;
 }
 
-}  // namespace
-
-bool address_names_socket(std::string_view address, std::string_view socket) {
+// The keys and decoded values of the one "unix:" entry of `address`; nullopt for a list of
+// addresses, another transport or a malformed entry.
+std::optional<std::vector<std::pair<std::string_view, std::string>>> unix_entry(
+    std::string_view address) {
   constexpr std::string_view kUnix = "unix:";
-  if (socket.empty() || !address.starts_with(kUnix) || address.find(';') != std::string_view::npos)
-    return false;
+  if (!address.starts_with(kUnix) || address.find(';') != std::string_view::npos)
+    return std::nullopt;
   std::string_view keys = address.substr(kUnix.size());
-  bool found = false;
+  std::vector<std::pair<std::string_view, std::string>> pairs;
   while (!keys.empty()) {
     const std::string_view pair = take_item(keys, ',');
     const std::size_t equals = pair.find('=');
-    if (equals == std::string_view::npos) return false;
-    const std::string_view key = pair.substr(0, equals);
+    if (equals == std::string_view::npos) return std::nullopt;
     // D-Bus escapes values as URLs do.
-    const std::string value = text::percent_decode(pair.substr(equals + 1));
+    pairs.emplace_back(pair.substr(0, equals), text::percent_decode(pair.substr(equals + 1)));
+  }
+  return pairs;
+}
+
+bool is_guid(std::string_view text) {
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> socket_path(std::string_view address) {
+  const auto entry = unix_entry(address);
+  if (!entry) return std::nullopt;
+  std::optional<std::string> path;
+  for (const auto& [key, value] : *entry) {
     if (key == "path") {
-      if (found || value != socket) return false;
-      found = true;
+      if (path || value.empty()) return std::nullopt;
+      path = value;
     } else if (key == "abstract" || key == "dir" || key == "tmpdir" || key == "runtime") {
-      return false;
+      return std::nullopt;
     }
   }
-  return found;
+  return path;
+}
+
+std::optional<std::string> address_guid(std::string_view address) {
+  const auto entry = unix_entry(address);
+  if (!entry) return std::nullopt;
+  for (const auto& [key, value] : *entry) {
+    if (key == "guid" && is_guid(value)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> auth_ok_guid(std::string_view line) {
+  constexpr std::string_view kOk = "OK ";
+  if (!line.starts_with(kOk) || !line.ends_with("\r\n")) return std::nullopt;
+  const std::string_view guid = line.substr(kOk.size(), line.size() - kOk.size() - 2);
+  if (!is_guid(guid)) return std::nullopt;
+  return std::string(guid);
+}
+
+bool address_names_socket(std::string_view address, std::string_view socket) {
+  const auto path = socket_path(address);
+  return path && *path == socket;
+}
+
+std::string unix_path_address(std::string_view path) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string address = "unix:path=";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    // The bytes that D-Bus leaves unescaped in a value; libdbus refuses any other bare byte.
+    if ((byte < 0x80 && std::isalnum(byte)) ||
+        std::string_view("-_/.\\*").find(c) != std::string_view::npos) {
+      address += c;
+    } else {
+      address += '%';
+      address += kHex[byte >> 4];
+      address += kHex[byte & 0xF];
+    }
+  }
+  return address;
 }
 
 bool address_disables_bus(std::string_view address) {

@@ -2,15 +2,28 @@
 // Reading D-Bus addresses (the form of DBUS_SESSION_BUS_ADDRESS) where the host decides what its
 // session bus is.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kelvra::app {
 
-// Whether `address` names exactly one bus, the Unix socket at `socket`: a single "unix:" entry
-// whose path is that file (its other keys, such as the bus's guid, do not matter). A list of
-// addresses, an abstract socket, TCP or another path is not it.
+// The file of the one bus `address` names when that is a Unix socket in the file system: a single
+// "unix:" entry with a path (its other keys, such as the bus's guid, do not matter). nullopt for
+// a list of addresses, an abstract socket, TCP or anything else.
+std::optional<std::string> socket_path(std::string_view address);
+
+// Whether `address` names exactly one bus, the Unix socket at `socket` (see socket_path).
 bool address_names_socket(std::string_view address, std::string_view socket);
+
+// The address of the Unix socket at `path`, its value escaped as D-Bus addresses escape them.
+std::string unix_path_address(std::string_view path);
+
+// The bus's guid that a single-entry `address` gives (its "guid" key), when it gives one.
+std::optional<std::string> address_guid(std::string_view address);
+
+// The guid in a server's answer to a client's AUTH command ("OK <guid>\r\n"), if it took it.
+std::optional<std::string> auth_ok_guid(std::string_view line);
 
 // Whether `address` says there is no bus: libdbus's "disabled:" transport, the only one in the
 // list. A session set up that way has no bus to find, as if the variable were unset.

@@ -48,5 +48,41 @@ TEST(AddressNamesSocket, NoSocketIsNeverNamed) {
   EXPECT_FALSE(address_names_socket("unix:path=", ""));
 }
 
+TEST(SocketPath, IsDecodedAndOnlyForOneUnixPath) {
+  EXPECT_EQ(socket_path("unix:path=/tmp/dbus-Dz,guid=8c79e68bd2175ebffa691eac6b3bef5c"),
+            "/tmp/dbus-Dz");
+  EXPECT_EQ(socket_path("unix:path=/tmp/a%20b"), "/tmp/a b");
+  for (const char* address :
+       {"unix:abstract=/tmp/dbus-Dz", "unix:path=", "unix:path=/a;unix:path=/b",
+        "tcp:host=localhost,port=4000", "unix:path=/a,tmpdir=/tmp"})
+    EXPECT_EQ(socket_path(address), std::nullopt) << address;
+}
+
+TEST(AddressGuid, IsTheGuidKeyWhenItIsOne) {
+  EXPECT_EQ(address_guid("unix:path=/tmp/dbus-Dz,guid=8c79e68bd2175ebffa691eac6b3bef5c"),
+            "8c79e68bd2175ebffa691eac6b3bef5c");
+  for (const char* address :
+       {"unix:path=/run/user/1000/bus", "unix:path=/tmp/x,guid=", "unix:path=/tmp/x,guid=nothex",
+        "unix:path=/a,guid=8c79e68bd2175ebffa691eac6b3bef5c;unix:path=/b"})
+    EXPECT_EQ(address_guid(address), std::nullopt) << address;
+}
+
+TEST(AuthOkGuid, IsReadFromTheServersOkOnly) {
+  EXPECT_EQ(auth_ok_guid("OK 8c79e68bd2175ebffa691eac6b3bef5c\r\n"),
+            "8c79e68bd2175ebffa691eac6b3bef5c");
+  for (const char* line : {"REJECTED EXTERNAL\r\n", "OK 8c79e68bd2175ebffa691eac6b3bef5c",
+                           "OK 8c79e68b\r\n", "", "ERROR\r\n"})
+    EXPECT_EQ(auth_ok_guid(line), std::nullopt) << line;
+}
+
+TEST(UnixPathAddress, EscapesWhatDBusWantsEscaped) {
+  EXPECT_EQ(unix_path_address("/run/user/1000/app.kelvra.Kelvra/empty-bus-12.socket"),
+            "unix:path=/run/user/1000/app.kelvra.Kelvra/empty-bus-12.socket");
+  EXPECT_EQ(unix_path_address("/home/a b/~x,y;z=\xc3\xa9"),
+            "unix:path=/home/a%20b/%7ex%2cy%3bz%3d%c3%a9");
+  // What is written is read back as it was.
+  EXPECT_EQ(socket_path(unix_path_address("/home/a b/~x,y;z=")), "/home/a b/~x,y;z=");
+}
+
 }  // namespace
 }  // namespace kelvra::app

@@ -89,10 +89,11 @@ TEST(StaleVendorDescriptions, OnlyThoseOfEndedProcessesGo) {
   for (const auto& name : kept) write(named(name), "{}");
   for (const auto& name : removed) write(named(name), "{}");
 
-  remove_stale_vendor_descriptions(dir.path());
+  remove_files_of_ended_processes(dir.path(), "egl-vendor-");
   for (const auto& name : kept) EXPECT_TRUE(fs::exists(named(name))) << name;
   for (const auto& name : removed) EXPECT_FALSE(fs::exists(named(name))) << name;
-  remove_stale_vendor_descriptions(dir.path() / "absent");  // no folder yet: nothing to do
+  remove_files_of_ended_processes(dir.path() / "absent",
+                                  "egl-vendor-");  // no folder yet: nothing to do
 }
 
 }  // namespace

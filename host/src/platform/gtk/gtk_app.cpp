@@ -16,6 +16,7 @@
 #include "platform/gtk/app_actions.hpp"
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/desktop_settings.hpp"
+#include "platform/gtk/empty_bus.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/message_channel.hpp"
 #include "platform/gtk/navigation_policy.hpp"
@@ -195,6 +196,9 @@ int run_shell(const app::HostConfig& config, channel::Router& router,
   // its file name.
   gdk_set_program_class(config.identifier.c_str());
   if (config.windows.size() != 1) return fail(config, "exactly one window is supported");
+
+  // Answered from here on: WebKit connects its web processes to it as they start.
+  if (EmptyBus* bus = empty_bus_of_web_processes()) bus->serve();
 
   Shell shell{config, router, assets, {}, {}, {}, {}, nullptr, {}, {}, false, {}};
   const auto data_dir = app::data_dir(config.identifier);

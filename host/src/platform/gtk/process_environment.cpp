@@ -5,9 +5,12 @@
 #include "platform/gtk/process_environment.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,6 +28,7 @@
 #include "app/render_mode.hpp"
 #include "app/session_bus.hpp"
 #include "channel/json.hpp"
+#include "platform/gtk/empty_bus.hpp"
 #include "platform/gtk/gl_driver_probe.hpp"
 #include "platform/run.hpp"
 
@@ -39,6 +44,12 @@ constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 struct Decisions {
   std::string session_bus;
   bool sandbox = false;
+  std::optional<EmptyBus> empty_bus;
+  // This process's way to the session's bus (put_web_processes_on_an_empty_bus), gone with it.
+  std::string session_bus_link;
+  ~Decisions() {
+    if (!session_bus_link.empty()) unlink(session_bus_link.c_str());
+  }
 };
 
 Decisions& decisions() {
@@ -87,19 +98,135 @@ void find_session_bus() {
     decisions().session_bus = "unix:path=" + std::string(runtime_dir) + "/bus";
 }
 
+// Where this process keeps the files of its own: $XDG_RUNTIME_DIR, which the session empties as
+// it ends, or else the cache folder; each under the program's identifier. Made if need be, for
+// this user alone.
+std::optional<std::filesystem::path> own_runtime_dir(const std::string& identifier) {
+  std::optional<std::filesystem::path> dir;
+  for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value && std::filesystem::path(value).is_absolute()) {
+      dir = std::filesystem::path(value) / identifier;
+      break;
+    }
+  }
+  const char* home = std::getenv("HOME");
+  if (!dir && home && *home && std::filesystem::path(home).is_absolute())
+    dir = std::filesystem::path(home) / ".cache" / identifier;
+  if (!dir) return std::nullopt;
+  std::error_code error;
+  std::filesystem::create_directories(*dir, error);
+  if (error) return std::nullopt;
+  std::filesystem::permissions(*dir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, error);
+  return dir;
+}
+
+constexpr std::string_view kEmptyBusPrefix = "empty-bus-";
+constexpr std::string_view kSessionBusPrefix = "session-bus-";
+
+// Whether `path` leads to the file `target`.
+bool same_file(const std::string& path, const std::string& target) {
+  struct stat a {};
+  struct stat b {};
+  return stat(path.c_str(), &a) == 0 && stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// The guid of the bus listening at `socket`, which the bus tells a client as it accepts it
+// ("OK <guid>"): the first step of the D-Bus handshake only, without a thread. A bus that does not
+// answer within a second is taken for one that has none to tell.
+std::optional<std::string> guid_of_bus(const std::string& socket) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket.size() >= sizeof(address.sun_path)) return std::nullopt;
+  std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  std::string hex_uid;
+  for (const char digit : std::to_string(getuid())) hex_uid += std::to_string(digit - '0' + 30);
+  // The leading NUL byte is where a client may pass its credentials; the bus reads them itself.
+  const std::string hello = std::string(1, '\0') + "AUTH EXTERNAL " + hex_uid + "\r\n";
+  std::string line;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+      send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(hello.size())) {
+    char buffer[128];
+    pollfd ready{fd, POLLIN, 0};
+    while (line.find("\r\n") == std::string::npos && line.size() < 256 &&
+           poll(&ready, 1, 1000) == 1) {
+      const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+      if (got <= 0) break;
+      line.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  close(fd);
+  return app::auth_ok_guid(line);
+}
+
 // The program's own MPRIS player is the one that works: WebKit's web process publishes a second
-// one for the page's sounds, which reads "Stopped" and ignores every command. In WebKit's
-// bubblewrap sandbox the web process reaches a session bus only through the D-Bus proxy WebKit
-// starts when DBUS_SESSION_BUS_ADDRESS is set (and that proxy lets it publish its player); the
-// socket in $XDG_RUNTIME_DIR is not shown inside. So the sandbox is on wherever bwrap runs, and
-// where the variable only repeats that socket it goes: this process finds the same bus without it.
-// Screen readers still reach the page: WebKit hands the sandbox the accessibility bus through a
-// proxy of its own. Without any session bus there is no second player to keep away, and the
-// sandbox would only warn on standard error that it found no accessibility bus, so it stays off.
-void keep_web_process_off_the_session_bus() {
+// one for the page's sounds, which reads "Stopped" and ignores every command, and no setting of
+// WebKit's turns it off. So the web processes get a bus of their own, with nobody else on it
+// (empty_bus.hpp), while this process stays on the session's.
+//
+// Both read the same variable, which has to be set before any thread starts. It lists two
+// addresses, which D-Bus libraries try in turn:
+// - a link in the program's own folder to /proc/self/fd/N, a close-on-exec descriptor of the
+//   session's socket: only this process can follow it, as in every other process that N is not
+//   this descriptor;
+// - the empty bus's socket, in the same folder, where every other process ends: the web process
+//   with or without WebKit's sandbox, and the sandbox's D-Bus proxy, which WebKit starts from
+//   this variable and shows the folder of its first socket (the text from "path=" to a comma).
+// A bus that is no socket in the file system (an abstract socket, TCP) cannot be reached that way
+// and stays as it is, as does a folder whose name D-Bus would have to escape (WebKit reads the
+// folder from the address without unescaping it).
+bool put_web_processes_on_an_empty_bus(const app::HostConfig& config) {
   Decisions& made = decisions();
-  if (made.session_bus.empty() || !bubblewrap_runs()) return;
-  made.sandbox = true;
+  const auto socket = app::socket_path(made.session_bus);
+  if (!socket || !is_socket(*socket)) return false;
+  const auto dir = own_runtime_dir(config.identifier);
+  if (!dir) return false;
+  const std::string pid = std::to_string(getpid());
+  const std::string link = (*dir / (std::string(kSessionBusPrefix) + pid + ".socket")).string();
+  const std::string empty = (*dir / (std::string(kEmptyBusPrefix) + pid + ".socket")).string();
+  if (app::unix_path_address(link) != "unix:path=" + link ||
+      app::unix_path_address(empty) != "unix:path=" + empty)
+    return false;
+  // The bus's guid after the first path, which libdbus holds the bus to (GLib does not), also
+  // ends that path where WebKit looks for it.
+  auto guid = app::address_guid(made.session_bus);
+  if (!guid) guid = guid_of_bus(*socket);
+  if (!guid) return false;
+  const std::string address = "unix:path=" + link + ",guid=" + *guid + ";unix:path=" + empty;
+  remove_files_of_ended_processes(*dir, kSessionBusPrefix);
+  remove_files_of_ended_processes(*dir, kEmptyBusPrefix);
+  auto bus = EmptyBus::listen(empty);
+  if (!bus) return false;
+  const int fd = open(socket->c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  unlink(link.c_str());
+  if (symlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link.c_str()) != 0 ||
+      !same_file(link, *socket)) {  // no /proc here
+    unlink(link.c_str());
+    close(fd);
+    return false;
+  }
+  setenv(kBusVariable, address.c_str(), 1);
+  made.empty_bus.emplace(std::move(*bus));
+  made.session_bus_link = link;
+  return true;
+}
+
+// WebKit's bubblewrap sandbox is on wherever bwrap runs and there is a session bus. Screen readers
+// still reach the page: WebKit hands the sandbox the accessibility bus through a proxy of its own.
+// Without any session bus the sandbox would only warn on standard error that it found no
+// accessibility bus, so it stays off. Where the empty bus cannot be set up and the variable only
+// repeats the socket in $XDG_RUNTIME_DIR, the variable goes: this process finds the same bus
+// without it, and the web process in the sandbox, which is not shown that socket, finds none.
+void keep_web_process_off_the_session_bus(const app::HostConfig& config) {
+  Decisions& made = decisions();
+  if (made.session_bus.empty()) return;
+  made.sandbox = bubblewrap_runs();
+  if (put_web_processes_on_an_empty_bus(config) || !made.sandbox) return;
   const char* variable = std::getenv(kBusVariable);
   const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
   if (!variable || !runtime_dir || !*runtime_dir) return;
@@ -123,31 +250,17 @@ ProcessRendering rendering;
 std::filesystem::path vendor_description;
 bool machine_gl_given = false;
 
-// Where the description lives: $XDG_RUNTIME_DIR, which the session empties as it ends, or else
-// the cache folder; each under the program's identifier.
-std::optional<std::filesystem::path> vendor_description_dir(const std::string& identifier) {
-  for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
-    const char* value = std::getenv(variable);
-    if (value && *value && std::filesystem::path(value).is_absolute())
-      return std::filesystem::path(value) / identifier;
-  }
-  const char* home = std::getenv("HOME");
-  if (home && *home && std::filesystem::path(home).is_absolute())
-    return std::filesystem::path(home) / ".cache" / identifier;
-  return std::nullopt;
-}
-
 constexpr std::string_view kDescriptionPrefix = "egl-vendor-";
 
 }  // namespace
 
-void remove_stale_vendor_descriptions(const std::filesystem::path& dir) {
+void remove_files_of_ended_processes(const std::filesystem::path& dir, std::string_view prefix) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
        it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(kDescriptionPrefix, 0) != 0) continue;
-    const std::string rest = name.substr(kDescriptionPrefix.size());
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
     const std::size_t dot = rest.find('.');
     if (dot == 0 || dot == std::string::npos || rest.find_first_not_of("0123456789") != dot)
       continue;
@@ -219,13 +332,9 @@ bool hand_out_null_gl(const app::HostConfig& config) {
   std::error_code error;
   const auto library = helper_file(config.null_gl_driver);
   if (library.empty() || !std::filesystem::is_regular_file(library, error)) return false;
-  const auto dir = vendor_description_dir(config.identifier);
+  const auto dir = own_runtime_dir(config.identifier);
   if (!dir) return false;
-  std::filesystem::create_directories(*dir, error);
-  if (error) return false;
-  std::filesystem::permissions(*dir, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, error);
-  remove_stale_vendor_descriptions(*dir);
+  remove_files_of_ended_processes(*dir, kDescriptionPrefix);
   const auto file = *dir / (std::string(kDescriptionPrefix) + std::to_string(getpid()) + ".json");
   if (!write_atomically(file, egl_vendor_description(library))) return false;
   vendor_description = file;
@@ -242,7 +351,7 @@ void prepare_process(const app::HostConfig& config) {
   if (rendering.prepared) return;
   rendering.prepared = true;
   find_session_bus();
-  keep_web_process_off_the_session_bus();
+  keep_web_process_off_the_session_bus(config);
   end_the_search_where_there_is_no_bus();
   rendering.cpu_only = cpu_only_rendering(config);
   rendering.null_gl = rendering.cpu_only && hand_out_null_gl(config);
@@ -255,6 +364,11 @@ void prepare_process(const app::HostConfig& config) {
 const std::string& session_bus_address() { return decisions().session_bus; }
 
 bool web_sandbox_enabled() { return decisions().sandbox; }
+
+EmptyBus* empty_bus_of_web_processes() {
+  auto& bus = decisions().empty_bus;
+  return bus ? &*bus : nullptr;
+}
 
 const ProcessRendering& process_rendering() { return rendering; }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvra::platform {
@@ -34,10 +35,11 @@ bool use_machine_gl_for_web_processes() noexcept;
 std::optional<std::filesystem::path> machine_egl_vendor(
     const std::vector<std::filesystem::path>& dirs);
 
-// Removes from `dir` the vendor descriptions (egl-vendor-<pid>.json, and the .new beside one)
-// of processes that no longer run: one that crashed or was killed left its own behind. Those of
-// running processes, another instance's among them, and every other file stay.
-void remove_stale_vendor_descriptions(const std::filesystem::path& dir);
+// Removes from `dir` the files named `prefix`<pid>.<anything> (egl-vendor-<pid>.json and the .new
+// beside one, empty-bus-<pid>.socket) of processes that no longer run: one that crashed or was
+// killed left its own behind. Those of running processes, another instance's among them, and
+// every other file stay.
+void remove_files_of_ended_processes(const std::filesystem::path& dir, std::string_view prefix);
 
 // The libglvnd vendor description (JSON) that loads `library`.
 std::string egl_vendor_description(const std::filesystem::path& library);
@@ -49,5 +51,10 @@ const std::string& session_bus_address();
 
 // Whether WebKit's web processes run in its bubblewrap sandbox (bwrap ran here).
 bool web_sandbox_enabled();
+
+class EmptyBus;
+// The bus the web processes were given in place of the session's, which this process serves;
+// null where they were not (no session bus, or none in the file system).
+EmptyBus* empty_bus_of_web_processes();
 
 }  // namespace kelvra::platform

@@ -1,6 +1,5 @@
 #include "app/session_bus.hpp"
 
-#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -80,21 +79,12 @@ bool address_names_socket(std::string_view address, std::string_view socket) {
 }
 
 std::string unix_path_address(std::string_view path) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string address = "unix:path=";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    // The bytes that D-Bus leaves unescaped in a value; libdbus refuses any other bare byte.
-    if ((byte < 0x80 && std::isalnum(byte)) ||
-        std::string_view("-_/.\\*").find(c) != std::string_view::npos) {
-      address += c;
-    } else {
-      address += '%';
-      address += kHex[byte >> 4];
-      address += kHex[byte & 0xF];
-    }
-  }
-  return address;
+  // D-Bus leaves letters, digits and "-_/.\\*" bare; libdbus refuses any other bare byte, and
+  // "~", which URLs leave bare, among them.
+  std::string value;
+  for (const char c : text::percent_encode(path, "/\\*"))
+    value += c == '~' ? "%7E" : std::string(1, c);
+  return "unix:path=" + value;
 }
 
 bool address_disables_bus(std::string_view address) {

@@ -79,7 +79,7 @@ TEST(UnixPathAddress, EscapesWhatDBusWantsEscaped) {
   EXPECT_EQ(unix_path_address("/run/user/1000/app.kelvra.Kelvra/empty-bus-12.socket"),
             "unix:path=/run/user/1000/app.kelvra.Kelvra/empty-bus-12.socket");
   EXPECT_EQ(unix_path_address("/home/a b/~x,y;z=\xc3\xa9"),
-            "unix:path=/home/a%20b/%7ex%2cy%3bz%3d%c3%a9");
+            "unix:path=/home/a%20b/%7Ex%2Cy%3Bz%3D%C3%A9");
   // What is written is read back as it was.
   EXPECT_EQ(socket_path(unix_path_address("/home/a b/~x,y;z=")), "/home/a b/~x,y;z=");
 }

@@ -28,16 +28,21 @@ import { dbfs, record, requireSink, rms } from '../lib/sound.js';
 
 const level = async () => dbfs(rms((await record(400)).samples));
 
+// What the program sets for itself and its web processes where every page is drawn on the CPU,
+// and which a browser it starts must not inherit.
+const OWN_VARIABLES = ['__EGL_VENDOR_LIBRARY_FILENAMES', 'GDK_GL', 'WEBKIT_DISABLE_DMABUF_RENDERER'];
+
 /**
  * A stand-in browser, the home's default for http and https links: it writes the link it was
- * given and the DBUS_SESSION_BUS_ADDRESS it found to `<home>/browser.json`.
+ * given, the DBUS_SESSION_BUS_ADDRESS it found and which of OWN_VARIABLES it has to
+ * `<home>/browser.json`.
  */
 function installStandInBrowser(home) {
   const script = path.join(home.dirs.home, 'stand-in-browser');
   const seen = path.join(home.dirs.home, 'browser.json');
   writeFileSync(
     script,
-    `#!/usr/bin/env node\nrequire('fs').writeFileSync(${JSON.stringify(seen)}, JSON.stringify({ uri: process.argv[2], bus: process.env.DBUS_SESSION_BUS_ADDRESS ?? null }));\n`,
+    `#!/usr/bin/env node\nrequire('fs').writeFileSync(${JSON.stringify(seen)}, JSON.stringify({ uri: process.argv[2], bus: process.env.DBUS_SESSION_BUS_ADDRESS ?? null, own: ${JSON.stringify(OWN_VARIABLES)}.filter((name) => name in process.env) }));\n`,
   );
   chmodSync(script, 0o755);
   const applications = path.join(home.dirs.data, 'applications');
@@ -123,10 +128,12 @@ describe('on the session bus', () => {
             document.body.prepend(link);`);
           await (await visible(driver, By.id('outside-link'))).click();
           const browser = await waitFor(browserSaw, { what: 'the stand-in browser to start' });
-          // The daemon prints its address with its guid; the program hands on the session's.
+          // The daemon prints its address with its guid; the program hands on the session's, and
+          // the browser draws with its own GL.
           assert.deepEqual(browser, {
             uri: 'https://example.org/kelvra-link',
             bus: setup.variable ? bus.address : bus.address.replace(/,guid=\w+$/, ''),
+            own: [],
           });
 
           // WebKit's web process publishes a player of its own for the page's sounds, on

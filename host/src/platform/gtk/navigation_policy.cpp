@@ -7,10 +7,16 @@
 namespace kelvra::platform {
 namespace {
 
-// The browser gets the session's bus as the session gave it, whatever this process's own
-// environment came to hold (process_environment.cpp).
+// The browser gets the environment as the session gave it, whatever this process's own came to
+// hold (process_environment.cpp): its own GL, and the session's bus.
 void open_externally(const char* uri) {
   GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+  for (const auto& change : environment_changes()) {
+    if (change.before)
+      g_app_launch_context_setenv(context.get(), change.name.c_str(), change.before->c_str());
+    else
+      g_app_launch_context_unsetenv(context.get(), change.name.c_str());
+  }
   if (session_bus_address().empty())
     g_app_launch_context_unsetenv(context.get(), "DBUS_SESSION_BUS_ADDRESS");
   else

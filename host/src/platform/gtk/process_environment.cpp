@@ -57,6 +57,24 @@ Decisions& decisions() {
   return made;
 }
 
+std::vector<EnvironmentChange>& changes() {
+  static std::vector<EnvironmentChange> made;
+  return made;
+}
+
+// Sets `name` to `value` (unsets it for null), noting first what the session had given it.
+void change_variable(const char* name, const char* value) {
+  auto& made = changes();
+  if (std::none_of(made.begin(), made.end(), [&](const auto& c) { return c.name == name; })) {
+    const char* before = std::getenv(name);
+    made.push_back({name, before ? std::optional<std::string>(before) : std::nullopt});
+  }
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
 bool is_socket(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
@@ -210,7 +228,7 @@ bool put_web_processes_on_an_empty_bus(const app::HostConfig& config) {
     close(fd);
     return false;
   }
-  setenv(kBusVariable, address.c_str(), 1);
+  change_variable(kBusVariable, address.c_str());
   made.empty_bus.emplace(std::move(*bus));
   made.session_bus_link = link;
   return true;
@@ -231,7 +249,8 @@ void keep_web_process_off_the_session_bus(const app::HostConfig& config) {
   const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
   if (!variable || !runtime_dir || !*runtime_dir) return;
   const std::string socket = std::string(runtime_dir) + "/bus";
-  if (app::address_names_socket(variable, socket) && is_socket(socket)) unsetenv(kBusVariable);
+  if (app::address_names_socket(variable, socket) && is_socket(socket))
+    change_variable(kBusVariable, nullptr);
 }
 
 // Where the session has no bus, GLib's and libdbus's last resort is a bus autolaunched through
@@ -239,7 +258,7 @@ void keep_web_process_off_the_session_bus(const app::HostConfig& config) {
 // program, one set for each process of ours that looks. An address that no D-Bus library
 // connects to ends the search; the programs this process starts get the variable unset again.
 void end_the_search_where_there_is_no_bus() {
-  if (decisions().session_bus.empty()) setenv(kBusVariable, kNoBus, 1);
+  if (decisions().session_bus.empty()) change_variable(kBusVariable, kNoBus);
 }
 
 ProcessRendering rendering;
@@ -339,9 +358,9 @@ bool hand_out_null_gl(const app::HostConfig& config) {
   if (!write_atomically(file, egl_vendor_description(library))) return false;
   vendor_description = file;
   std::atexit(remove_vendor_description);
-  setenv("__EGL_VENDOR_LIBRARY_FILENAMES", file.c_str(), 1);
-  setenv("GDK_GL", "disable", 1);
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+  change_variable("__EGL_VENDOR_LIBRARY_FILENAMES", file.c_str());
+  change_variable("GDK_GL", "disable");
+  change_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   return true;
 }
 
@@ -362,6 +381,8 @@ void prepare_process(const app::HostConfig& config) {
 }
 
 const std::string& session_bus_address() { return decisions().session_bus; }
+
+const std::vector<EnvironmentChange>& environment_changes() { return changes(); }
 
 bool web_sandbox_enabled() { return decisions().sandbox; }
 

@@ -44,6 +44,17 @@ void remove_files_of_ended_processes(const std::filesystem::path& dir, std::stri
 // The libglvnd vendor description (JSON) that loads `library`.
 std::string egl_vendor_description(const std::filesystem::path& library);
 
+// A variable this process changed for itself and the web processes it starts, with the value the
+// session had given it (nullopt: none).
+struct EnvironmentChange {
+  std::string name;
+  std::optional<std::string> before;
+};
+
+// Every variable changed so far, in the order of the first change of each. Programs this process
+// starts for the user (the browser for a link) get them back as they were.
+const std::vector<EnvironmentChange>& environment_changes();
+
 // The session bus as the user's session gave it to this process, whether it came as
 // DBUS_SESSION_BUS_ADDRESS or as the socket in $XDG_RUNTIME_DIR; empty when there is none.
 // Programs this process starts get it as their DBUS_SESSION_BUS_ADDRESS.

@@ -161,6 +161,7 @@ std::optional<std::string> guid_of_bus(const std::string& socket) {
   std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
+  // EXTERNAL's argument is the user id in decimal, each of its digits as its ASCII code in hex.
   std::string hex_uid;
   for (const char digit : std::to_string(getuid())) hex_uid += std::to_string(digit - '0' + 30);
   // The leading NUL byte is where a client may pass its credentials; the bus reads them itself.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -35,8 +36,10 @@ struct Peer {
   }
 };
 
-GDBusMessage* error_reply(GDBusMessage* call, const char* name, const std::string& text) {
-  return g_dbus_message_new_method_error_literal(call, name, text.c_str());
+using Message = GObjectPtr<GDBusMessage>;
+
+Message error_reply(GDBusMessage* call, const char* name, const std::string& text) {
+  return Message(g_dbus_message_new_method_error_literal(call, name, text.c_str()));
 }
 
 GVariant* string_list(const std::set<std::string>& names) {
@@ -58,11 +61,11 @@ const char* string_argument(GDBusMessage* call, const char* signature = "(s)") {
 // What dbus-daemon answers a call on its own interface, for a bus where the peer is the only
 // one. `acquired` and `lost` are set to the name of a NameAcquired or NameLost signal that
 // follows the reply.
-GDBusMessage* bus_reply(GDBusMessage* call, Peer& peer, std::string& acquired, std::string& lost) {
+Message bus_reply(GDBusMessage* call, Peer& peer, std::string& acquired, std::string& lost) {
   const std::string_view member = g_dbus_message_get_member(call);
   auto reply = [&](GVariant* body) {
-    GDBusMessage* message = g_dbus_message_new_method_reply(call);
-    if (body) g_dbus_message_set_body(message, body);
+    Message message(g_dbus_message_new_method_reply(call));
+    if (body) g_dbus_message_set_body(message.get(), body);
     return message;
   };
   const auto no_owner = [&](const char* name) {
@@ -142,18 +145,17 @@ GDBusMessage* bus_reply(GDBusMessage* call, Peer& peer, std::string& acquired, s
                      "Unknown method " + std::string(member) + " on the bus");
 }
 
-GDBusMessage* bus_signal(const char* member, const std::string& name, const Peer& peer) {
-  GDBusMessage* signal = g_dbus_message_new_signal(kBusPath, kBusInterface, member);
-  g_dbus_message_set_sender(signal, kBusName);
-  g_dbus_message_set_destination(signal, peer.unique.c_str());
-  g_dbus_message_set_body(signal, g_variant_new("(s)", name.c_str()));
+Message bus_signal(const char* member, const std::string& name, const Peer& peer) {
+  Message signal(g_dbus_message_new_signal(kBusPath, kBusInterface, member));
+  g_dbus_message_set_sender(signal.get(), kBusName);
+  g_dbus_message_set_destination(signal.get(), peer.unique.c_str());
+  g_dbus_message_set_body(signal.get(), g_variant_new("(s)", name.c_str()));
   return signal;
 }
 
-void send(GDBusConnection* connection, GDBusMessage* message) {
-  g_dbus_connection_send_message(connection, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+void send(GDBusConnection* connection, const Message& message) {
+  g_dbus_connection_send_message(connection, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
                                  nullptr);
-  g_object_unref(message);
 }
 
 // Every message the peer sends ends here, on GDBus's worker thread: calls to the bus are
@@ -161,6 +163,8 @@ void send(GDBusConnection* connection, GDBusMessage* message) {
 GDBusMessage* on_message(GDBusConnection* connection, GDBusMessage* message, gboolean incoming,
                          gpointer data) {
   if (!incoming) return message;
+  // An incoming message is the filter's to keep or drop: this one is dropped once answered.
+  const Message owned(message);
   try {
     auto& peer = *static_cast<Peer*>(data);
     const bool answered =
@@ -171,7 +175,7 @@ GDBusMessage* on_message(GDBusConnection* connection, GDBusMessage* message, gbo
       const char* interface = g_dbus_message_get_interface(message);
       std::string acquired;
       std::string lost;
-      GDBusMessage* reply = nullptr;
+      Message reply;
       if (destination && std::string_view(destination) != kBusName) {
         reply = error_reply(
             message, "org.freedesktop.DBus.Error.ServiceUnknown",
@@ -180,13 +184,13 @@ GDBusMessage* on_message(GDBusConnection* connection, GDBusMessage* message, gbo
         reply = bus_reply(message, peer, acquired, lost);
       } else if (std::string_view(interface) == "org.freedesktop.DBus.Peer" &&
                  std::string_view(g_dbus_message_get_member(message)) == "Ping") {
-        reply = g_dbus_message_new_method_reply(message);
+        reply.reset(g_dbus_message_new_method_reply(message));
       } else {
         reply = error_reply(message, "org.freedesktop.DBus.Error.UnknownInterface",
                             "The bus has no such interface");
       }
-      g_dbus_message_set_sender(reply, kBusName);
-      g_dbus_message_set_destination(reply, peer.unique.c_str());
+      g_dbus_message_set_sender(reply.get(), kBusName);
+      g_dbus_message_set_destination(reply.get(), peer.unique.c_str());
       send(connection, reply);
       if (!acquired.empty()) send(connection, bus_signal("NameAcquired", acquired, peer));
       if (!lost.empty()) send(connection, bus_signal("NameLost", lost, peer));
@@ -194,7 +198,6 @@ GDBusMessage* on_message(GDBusConnection* connection, GDBusMessage* message, gbo
   } catch (...) {
     // Nothing may leave a GDBus callback; a call left unanswered times out at the peer.
   }
-  g_object_unref(message);
   return nullptr;
 }
 
@@ -267,17 +270,17 @@ EmptyBus::~EmptyBus() {
 void EmptyBus::serve() {
   if (fd_ < 0) return;
   GErrorPtr error;
-  GSocket* socket = g_socket_new_from_fd(fd_, out_error(error));
+  const GObjectPtr<GSocket> socket(g_socket_new_from_fd(fd_, out_error(error)));
   if (!socket) return;
   fd_ = -1;  // the socket owns it now
-  // Lives as long as the process: peers may connect until it ends.
-  auto* server = new Server{GObjectPtr<GSocketService>(g_socket_service_new())};
-  const bool added = g_socket_listener_add_socket(G_SOCKET_LISTENER(server->service.get()), socket,
-                                                  nullptr, nullptr);
-  g_object_unref(socket);
-  if (!added) return;
-  g_signal_connect(server->service.get(), "incoming", G_CALLBACK(on_incoming), server);
+  auto server = std::make_unique<Server>(GObjectPtr<GSocketService>(g_socket_service_new()));
+  if (!g_socket_listener_add_socket(G_SOCKET_LISTENER(server->service.get()), socket.get(), nullptr,
+                                    nullptr))
+    return;
+  g_signal_connect(server->service.get(), "incoming", G_CALLBACK(on_incoming), server.get());
   g_socket_service_start(server->service.get());
+  // Lives as long as the process: peers may connect until it ends.
+  server.release();
 }
 
 }  // namespace kelvra::platform

@@ -78,13 +78,10 @@ bool address_names_socket(std::string_view address, std::string_view socket) {
   return path && *path == socket;
 }
 
-std::string unix_path_address(std::string_view path) {
-  // D-Bus leaves letters, digits and "-_/.\\*" bare; libdbus refuses any other bare byte, and
-  // "~", which URLs leave bare, among them.
-  std::string value;
-  for (const char c : text::percent_encode(path, "/\\*"))
-    value += c == '~' ? "%7E" : std::string(1, c);
-  return "unix:path=" + value;
+bool is_bare_address_value(std::string_view value) {
+  return value.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_/.\\*") ==
+         std::string_view::npos;
 }
 
 bool address_disables_bus(std::string_view address) {

@@ -16,8 +16,9 @@ std::optional<std::string> socket_path(std::string_view address);
 // Whether `address` names exactly one bus, the Unix socket at `socket` (see socket_path).
 bool address_names_socket(std::string_view address, std::string_view socket);
 
-// The address of the Unix socket at `path`, its value escaped as D-Bus addresses escape them.
-std::string unix_path_address(std::string_view path);
+// Whether `value` can stand in a D-Bus address as it is: it holds only the bytes D-Bus leaves
+// unescaped (letters, digits and "-_/.\\*"; libdbus refuses any other bare byte).
+bool is_bare_address_value(std::string_view value);
 
 // The bus's guid that a single-entry `address` gives (its "guid" key), when it gives one.
 std::optional<std::string> address_guid(std::string_view address);

@@ -75,13 +75,11 @@ TEST(AuthOkGuid, IsReadFromTheServersOkOnly) {
     EXPECT_EQ(auth_ok_guid(line), std::nullopt) << line;
 }
 
-TEST(UnixPathAddress, EscapesWhatDBusWantsEscaped) {
-  EXPECT_EQ(unix_path_address("/run/user/1000/app.kelvra.Kelvra/empty-bus-12.socket"),
-            "unix:path=/run/user/1000/app.kelvra.Kelvra/empty-bus-12.socket");
-  EXPECT_EQ(unix_path_address("/home/a b/~x,y;z=\xc3\xa9"),
-            "unix:path=/home/a%20b/%7Ex%2Cy%3Bz%3D%C3%A9");
-  // What is written is read back as it was.
-  EXPECT_EQ(socket_path(unix_path_address("/home/a b/~x,y;z=")), "/home/a b/~x,y;z=");
+TEST(IsBareAddressValue, OnlyTheBytesDBusLeavesUnescaped) {
+  for (const char* value : {"/run/user/1000/app.kelvra.Kelvra/empty-bus-12.socket", "a\\b*-_."})
+    EXPECT_TRUE(is_bare_address_value(value)) << value;
+  for (const char* value : {"/home/a b", "/home/~x", "x,y", "y;z", "z=", "%41", "caf\xc3\xa9"})
+    EXPECT_FALSE(is_bare_address_value(value)) << value;
 }
 
 }  // namespace

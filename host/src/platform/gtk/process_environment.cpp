@@ -207,9 +207,8 @@ bool put_web_processes_on_an_empty_bus(const app::HostConfig& config) {
   const std::string pid = std::to_string(getpid());
   const std::string link = (*dir / (std::string(kSessionBusPrefix) + pid + ".socket")).string();
   const std::string empty = (*dir / (std::string(kEmptyBusPrefix) + pid + ".socket")).string();
-  if (app::unix_path_address(link) != "unix:path=" + link ||
-      app::unix_path_address(empty) != "unix:path=" + empty)
-    return false;
+  // Both file names are bare; WebKit would not unescape the folder.
+  if (!app::is_bare_address_value(dir->string())) return false;
   // The bus's guid after the first path, which libdbus holds the bus to (GLib does not), also
   // ends that path where WebKit looks for it.
   auto guid = app::address_guid(made.session_bus);

@@ -20,7 +20,7 @@ import {
   windowsOf,
 } from '../lib/harness.js';
 import { PYTHON, lineFrom, startSessionBus, stop } from '../lib/bus.js';
-import { capturingWrapper, printedLines } from '../lib/output.js';
+import { capturedProgram, printedLines } from '../lib/output.js';
 import { byText, goTo, seedOneTask, visible } from '../lib/page.js';
 import { requireSink } from '../lib/sound.js';
 
@@ -352,9 +352,7 @@ describe('silence on the standard streams', () => {
   // Runs the program through WebDriver with both of its streams written to a file, lets `use`
   // drive it, closes it and returns what it printed.
   async function printedDuring(use, { withBus }) {
-    const dir = mkdtempSync(path.join(os.tmpdir(), 'kelvra-quiet-'));
-    const log = path.join(dir, 'output.log');
-    writeFileSync(log, '');
+    const program = capturedProgram();
     const bus = withBus ? await startSessionBus() : null;
     const home = makeHome(environmentWithout('DBUS_SESSION_BUS_ADDRESS'));
     seedOneTask(home);
@@ -362,7 +360,7 @@ describe('silence on the standard streams', () => {
     try {
       app = await launch({
         home,
-        binary: capturingWrapper(dir, log),
+        binary: program.binary,
         env: bus ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : {},
       });
       await use(app.driver, app.display.display);
@@ -370,12 +368,12 @@ describe('silence on the standard streams', () => {
       await sleep(1000);
       await app.quitDriver();
       await waitForExit(app.pid);
-      return readFileSync(log, 'utf8');
+      return program.printed();
     } finally {
       await app?.quit();
       await bus?.stop();
       home.remove();
-      rmSync(dir, { recursive: true, force: true });
+      program.remove();
     }
   }
 

@@ -7,22 +7,12 @@
 import { describe, test } from '../lib/test.js';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import {
-  chmodSync,
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  readdirSync,
-  rmSync,
-  writeFileSync,
-} from 'node:fs';
-import os from 'node:os';
+import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { launch, makeHome, waitFor, waitForExit } from '../lib/harness.js';
 import { startSessionBus } from '../lib/bus.js';
-import { capturingWrapper, printedLines } from '../lib/output.js';
+import { capturedProgram, printedLines } from '../lib/output.js';
 import { buttonNamed, openSoundSidebar, seedOneTask, visible } from '../lib/page.js';
 import { dbfs, record, requireSink, rms } from '../lib/sound.js';
 
@@ -95,12 +85,10 @@ describe('on the session bus', () => {
         const bus = await startSessionBus(setup.atRuntimeDir ? { socket: path.join(home.dirs.runtime, 'bus') } : {});
         const busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address };
         const playerctl = (...args) => execFileSync('playerctl', args, { env: busEnv, encoding: 'utf8' }).trim();
-        const output = mkdtempSync(path.join(os.tmpdir(), 'kelvra-printed-'));
-        const log = path.join(output, 'output.log');
-        writeFileSync(log, '');
+        const program = capturedProgram();
         const app = await launch({
           home,
-          binary: capturingWrapper(output, log),
+          binary: program.binary,
           env: setup.variable ? { DBUS_SESSION_BUS_ADDRESS: bus.address } : {},
         });
         try {
@@ -143,12 +131,12 @@ describe('on the session bus', () => {
           await app.quitDriver();
           await waitForExit(app.pid);
           assert.deepEqual(busProcessesOf(home.dirs.runtime, [bus.pid]), []);
-          assert.deepEqual(printedLines(readFileSync(log, 'utf8')), []);
+          assert.deepEqual(printedLines(program.printed()), []);
         } finally {
           await app.quit();
           await bus.stop();
           home.remove();
-          rmSync(output, { recursive: true, force: true });
+          program.remove();
         }
       });
     });

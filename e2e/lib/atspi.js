@@ -37,6 +37,11 @@ def role_of(node):
         return node.get_role_name()
     except GLib.GError:
         return None
+def name_of(node):
+    try:
+        return node.get_name() or ''
+    except GLib.GError:
+        return ''
 def documents(node):
     if role_of(node) == 'document web':
         yield node
@@ -50,11 +55,11 @@ for i in range(desktop.get_child_count()):
     if app is None or app.get_name() != sys.argv[1]:
         continue
     for doc in documents(app):
-        rows = [[d, role_of(n), n.get_name() or '', text_of(n)] for d, n in walk(doc, 0)]
+        rows = [[d, role_of(n), name_of(n), text_of(n)] for d, n in walk(doc, 0)]
         if len(rows) <= 1:
             continue
         if len(sys.argv) > 3:
-            hits = [n for _, n in walk(doc, 0) if role_of(n) == sys.argv[2] and n.get_name() == sys.argv[3]]
+            hits = [n for _, n in walk(doc, 0) if role_of(n) == sys.argv[2] and name_of(n) == sys.argv[3]]
             found = bool(hits) and Atspi.Action.do_action(hits[0], 0)
         else:
             found = rows

@@ -652,6 +652,36 @@ describe('FocusTimer when the user goes away', () => {
     expect(watched()).toEqual([300, 0]);
   });
 
+  it.each<[string, { name: HostAction; at?: number }]>([
+    ['the user went away', { name: 'away', at: 0 }],
+    ['the panel paused the timer', { name: 'pauseTimer' }],
+  ])('keeps the paused time when a tick falls due before the page renders the news: %s', async (_case, news) => {
+    render(<Listener />);
+    setup();
+    press('start pomodoro');
+    const startedAt = Date.now();
+    advance(5_000);
+    // The host's news is no event of React's: the page renders it in a later task, and a tick
+    // that falls due meanwhile runs first, as it does in a busy web process.
+    const react = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    react.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      const at = news.at === undefined ? undefined : startedAt + 2_000;
+      document.dispatchEvent(new CustomEvent(HOST_ACTION_EVENT, { detail: { ...news, at } }));
+      vi.advanceTimersByTime(3_000);
+      // React's own scheduler runs on real macrotasks: wait for the paused face.
+      for (let task = 0; task < 100 && face() !== 'start pomodoro'; task++) {
+        await new Promise((next) => setImmediate(next));
+      }
+    } finally {
+      react.IS_REACT_ACT_ENVIRONMENT = true;
+    }
+    expect(face()).toBe('start pomodoro');
+    expect(display()).toBe(news.name === 'away' ? '24:58' : '24:55');
+    advance(5_000);
+    expect(display()).toBe(news.name === 'away' ? '24:58' : '24:55');
+  });
+
   it('keeps the paused time when the notice is dismissed, and forgets the time away once started by hand', () => {
     render(<Listener />);
     setup();

@@ -177,6 +177,9 @@ export function FocusTimer({
     const cancelCue = expectCue(run.startedAt + (run.startRemaining + 1) * 1000);
     let handle: number | undefined;
     const tick = () => {
+      // Paused or ended since: the run's own news (the host's, a key's) is rendered a task later,
+      // and a tick due before it must not put the running time back on the stopped clock.
+      if (live.current !== run) return;
       const elapsed = performance.now() - run.startedAt;
       if (isPhaseOver(run.startRemaining, elapsed)) {
         finish(run);

@@ -2,16 +2,15 @@
 
 #include <gio/gio.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/unix_socket.hpp"
 
 namespace kelvra::platform {
 namespace {
@@ -242,14 +241,12 @@ gboolean on_incoming(GSocketService*, GSocketConnection* stream, GObject*, gpoin
 }  // namespace
 
 std::optional<EmptyBus> EmptyBus::listen(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof(address.sun_path)) return std::nullopt;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const auto address = unix_socket_address(path);
+  if (!address) return std::nullopt;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
   unlink(path.c_str());
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
       ::listen(fd, 8) != 0) {
     close(fd);
     return std::nullopt;

@@ -10,7 +10,6 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +17,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -30,6 +28,7 @@
 #include "channel/json.hpp"
 #include "platform/gtk/empty_bus.hpp"
 #include "platform/gtk/gl_driver_probe.hpp"
+#include "platform/gtk/unix_socket.hpp"
 #include "platform/run.hpp"
 
 extern char** environ;
@@ -155,10 +154,8 @@ bool same_file(const std::string& path, const std::string& target) {
 // ("OK <guid>"): the first step of the D-Bus handshake only, without a thread. A bus that does not
 // answer within a second is taken for one that has none to tell.
 std::optional<std::string> guid_of_bus(const std::string& socket) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket.size() >= sizeof(address.sun_path)) return std::nullopt;
-  std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+  const auto address = unix_socket_address(socket);
+  if (!address) return std::nullopt;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
   // EXTERNAL's argument is the user id in decimal, each of its digits as its ASCII code in hex.
@@ -167,7 +164,7 @@ std::optional<std::string> guid_of_bus(const std::string& socket) {
   // The leading NUL byte is where a client may pass its credentials; the bus reads them itself.
   const std::string hello = std::string(1, '\0') + "AUTH EXTERNAL " + hex_uid + "\r\n";
   std::string line;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0 &&
       send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(hello.size())) {
     char buffer[128];
     pollfd ready{fd, POLLIN, 0};
